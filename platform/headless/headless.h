@@ -1,0 +1,63 @@
+// The headless backend's controls for tests, the fuzzer and the screenshot tool: the same
+// framebuffer with no window, key codes and random numbers from a script.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace headless {
+
+// Thrown when the program waits for a key and the script has none left.
+struct ScriptExhausted {};
+
+// Thrown by Halt: the program ended with this exit code.
+struct ProgramHalted {
+    int code;
+};
+
+// Forgets everything: graphics closed, fonts and driver unregistered, no keys, no scripted
+// randoms, console output cleared.
+void Reset();
+
+// Codes already waiting in the keyboard buffer, as if typed ahead.
+void TypeAhead(std::string_view codes);
+
+// Codes typed one key at a time while the program waits: a 0 comes together with the code that
+// follows it, as the two codes of an extended key.
+void ScriptKeys(std::string_view codes);
+std::size_t KeysLeft();
+
+// Values that Random returns, in order; each must be below the n it is asked for. After them
+// the hook (if set) or the generator answers.
+void ScriptRandoms(const std::vector<int16_t>& values);
+std::size_t RandomsLeft();
+void SetRandomHook(std::function<int16_t(int16_t n)> hook);
+// The n of every Random call since the last Reset.
+const std::vector<int16_t>& RandomRequests();
+
+// Makes the next InitGraph find no display.
+void FailNextOpen();
+
+std::string ConsoleOutput();
+int PresentCount();
+
+// Writes the framebuffer as a PNG in the standard palette.
+bool SavePng(const std::string& path);
+bool SavePng(const std::string& path, const uint8_t* framebuffer);
+
+} // namespace headless
+
+// Key-code helpers for scripts: "\0P" is the down arrow, and so on.
+namespace keyscript {
+inline const std::string Up("\0H", 2);
+inline const std::string Down("\0P", 2);
+inline const std::string Left("\0K", 2);
+inline const std::string Right("\0M", 2);
+inline const std::string Delete("\0S", 2);
+inline const std::string Enter("\r");
+inline const std::string Esc("\x1b");
+inline const std::string Backspace("\b");
+} // namespace keyscript

@@ -1,0 +1,62 @@
+#include "platform/keyboard.h"
+
+#include "platform/backend.h"
+#include "platform/graph_internal.h"
+
+#include <cstddef>
+
+namespace {
+
+// Codes typed but not yet read. A ring large enough for any burst of typing; a full buffer drops
+// new codes, as a keyboard buffer does.
+constexpr std::size_t kCapacity = 256;
+uint8_t ring[kCapacity];
+std::size_t head = 0;
+std::size_t count = 0;
+
+// Empty polls since the last code was read: the first returns at once, later ones sleep in the
+// event wait (which any key cuts short), longer once the pupil has been idle for a while.
+unsigned emptyPolls = 0;
+
+int PollWaitMs() {
+    if (emptyPolls == 0)
+        return 0;
+    return emptyPolls < 20 ? 5 : 50;
+}
+
+} // namespace
+
+void KeyboardPush(uint8_t code) {
+    if (count == kCapacity)
+        return;
+    ring[(head + count) % kCapacity] = code;
+    ++count;
+}
+
+void KeyboardClear() {
+    head = count = 0;
+    emptyPolls = 0;
+}
+
+bool KeyPressed() {
+    if (count > 0)
+        return true;
+    PresentIfDirty();
+    BackendPump(PollWaitMs());
+    if (count > 0)
+        return true;
+    ++emptyPolls;
+    return false;
+}
+
+uint8_t ReadKey() {
+    while (count == 0) {
+        PresentIfDirty();
+        BackendPump(-1);
+    }
+    uint8_t code = ring[head];
+    head = (head + 1) % kCapacity;
+    --count;
+    emptyPolls = 0;
+    return code;
+}
