@@ -1,1 +1,130 @@
-// (being written)
+#include "exercises/pie_adjust_task.h"
+
+#include "app/program_state.h"
+#include "exercises/task_targets.h"
+#include "platform/graph.h"
+#include "platform/keyboard.h"
+#include "platform/random.h"
+#include "scoring/fixed_point.h"
+#include "scoring/scoring.h"
+
+namespace {
+
+constexpr int kCentreX = 300;
+constexpr int kCentreY = 250;
+
+} // namespace
+
+int16_t PercentToAngle(double percent) {
+    return static_cast<int16_t>(RoundToInteger(percent * 3.6));
+}
+
+void DrawPieGuide() {
+    SetColor(4);
+    PieSlice(kCentreX, kCentreY, 0, 20, 200);
+    // White slices over the red radii and the ends of the arc leave only the arc.
+    SetColor(15);
+    PieSlice(kCentreX, kCentreY, 0, 1, 200);
+    PieSlice(kCentreX, kCentreY, 19, 21, 200);
+    SetColor(4);
+    MoveTo(497, 249);
+    LineRel(6, 0);
+    MoveTo(489, 185);
+    LineRel(-3, 9);
+    MoveTo(489, 185);
+    LineRel(8, 7);
+}
+
+void PieAdjustTask() {
+    SetFillStyle(SolidFill, 15);
+    Bar(48, 48, 80, 80);
+    Bar(60, 60, 580, 400);
+    state.target = static_cast<int16_t>(Random(90) + 10);
+    if (state.mode == Fractions)
+        MakeFractionTarget();
+    const int16_t radius = static_cast<int16_t>(Random(70) + 60);
+    state.originX = kCentreX;
+    state.originY = kCentreY;
+    state.fastStep = 9;
+    state.answer = static_cast<int16_t>(Random(50) + 5);
+    int16_t angle = PercentToAngle(state.answer);
+    FormatTargetText();
+    if (state.mode == Decimal || state.mode == Percent) {
+        SetColor(1);
+        OutTextXY(50, 50, state.targetText);
+    }
+    DrawPieGuide();
+
+    SetColor(0);
+    SetFillStyle(SolidFill, 15);
+    PieSlice(kCentreX, kCentreY, 0, 360, radius);
+    SetFillStyle(SolidFill, 1);
+    PieSlice(kCentreX, kCentreY, 0, angle, radius);
+
+    do {
+        while (!KeyPressed()) {
+        }
+        state.key = ReadKey();
+        state.previousAngle = angle;
+        switch (state.key) {
+        case 75:
+            state.answer = static_cast<int16_t>(state.answer + state.fastStep);
+            if (state.answer > 99)
+                state.answer = 99;
+            break;
+        case 72:
+            state.answer = static_cast<int16_t>(state.answer + 1);
+            if (state.answer > 99)
+                state.answer = 99;
+            break;
+        case 77:
+            state.answer = static_cast<int16_t>(state.answer - state.fastStep);
+            if (state.answer < 1)
+                state.answer = 1;
+            break;
+        case 80:
+            state.answer = static_cast<int16_t>(state.answer - 1);
+            if (state.answer < 1)
+                state.answer = 1;
+            break;
+        default:
+            break;
+        }
+        angle = PercentToAngle(state.answer);
+        // Repair only the changed part, overlapping the old edge by 3 degrees and staying one
+        // pixel inside the black circle, which is never repainted.
+        if (angle > state.previousAngle) {
+            SetColor(1);
+            SetFillStyle(SolidFill, 1);
+            PieSlice(kCentreX, kCentreY, state.previousAngle - 3, angle, radius - 1);
+        }
+        if (angle < state.previousAngle) {
+            SetColor(15);
+            SetFillStyle(SolidFill, 15);
+            PieSlice(kCentreX, kCentreY, angle, state.previousAngle + 3, radius - 1);
+        }
+    } while (state.key != 13 && state.key != 27);
+
+    if (state.key == 13) {
+        const int16_t targetAngle = PercentToAngle(state.target);
+        if (angle > targetAngle) {
+            // Too large: the whole slice blue, the correct part of it outlined in red.
+            SetColor(1);
+            SetFillStyle(SolidFill, 1);
+            PieSlice(kCentreX, kCentreY, 0, angle, radius);
+            SetColor(4);
+            PieSlice(kCentreX, kCentreY, 0, targetAngle, radius);
+        } else {
+            // Too small or exact: the missing part white with a red outline inside the circle.
+            SetColor(4);
+            SetFillStyle(SolidFill, 15);
+            PieSlice(kCentreX, kCentreY, 0, targetAngle, radius - 2);
+            SetColor(1);
+            SetFillStyle(SolidFill, 1);
+            PieSlice(kCentreX, kCentreY, 0, angle, radius);
+        }
+        ScorePercentEstimate();
+    }
+    if (state.key == 27)
+        state.leaveExercise = true;
+}

@@ -12,6 +12,13 @@ template <std::size_t N> class ShortText {
   public:
     constexpr ShortText() = default;
     constexpr ShortText(std::string_view s) { *this = s; }
+    constexpr ShortText(const char* s) { *this = std::string_view(s); }
+    template <std::size_t M> constexpr ShortText(const ShortText<M>& other) { *this = other.view(); }
+
+    constexpr ShortText& operator=(const char* s) { return *this = std::string_view(s); }
+    template <std::size_t M> constexpr ShortText& operator=(const ShortText<M>& other) {
+        return *this = other.view();
+    }
 
     constexpr ShortText& operator=(std::string_view s) {
         length_ = 0;
@@ -38,6 +45,9 @@ template <std::size_t N> class ShortText {
     }
     friend std::string operator+(std::string_view a, const ShortText& b) {
         return std::string(a) + std::string(b.view());
+    }
+    friend std::string operator+(const ShortText& a, std::string_view b) {
+        return std::string(a.view()) + std::string(b);
     }
 
   private:

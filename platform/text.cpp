@@ -125,7 +125,10 @@ bool ParseGlyph(std::string_view line, Font& font) {
     glyph.advance = static_cast<int8_t>(advance);
     glyph.first = static_cast<uint32_t>(font.points.size());
 
-    std::size_t strokesAt = line.find(words[1]) + words[1].size();
+    // From where the advance word itself ends: searching for its text could match inside the
+    // code point ("U+0036 6").
+    std::size_t strokesAt =
+        static_cast<std::size_t>(words[1].data() - line.data()) + words[1].size();
     std::string_view strokes = Trim(line.substr(strokesAt));
     if (!strokes.empty()) {
         for (std::string_view polyline : Split(strokes, '|')) {
@@ -180,6 +183,9 @@ std::optional<Font> ParseFont(std::string_view text) {
             auto words = Words(line);
             if (words.size() != 2 || words[1] != "1" || words[0].size() > 8)
                 return std::nullopt;
+            for (char c : words[0])
+                if (!std::isalnum(static_cast<unsigned char>(c)))
+                    return std::nullopt;
             for (char c : words[0])
                 font.name.push_back(static_cast<char>(std::tolower(static_cast<unsigned char>(c))));
             header = true;
