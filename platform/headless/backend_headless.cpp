@@ -15,6 +15,7 @@ namespace {
 std::deque<uint8_t> scriptedKeys;
 std::deque<int16_t> scriptedRandoms;
 std::function<int16_t(int16_t)> randomHook;
+std::function<std::string()> keySource;
 std::vector<int16_t> randomRequests;
 std::string console;
 int presents = 0;
@@ -39,6 +40,8 @@ void BackendPump(int timeoutMs) {
     // the menu's discarding of waiting keys must not swallow them.
     if (timeoutMs == 0)
         return;
+    if (scriptedKeys.empty() && keySource)
+        headless::ScriptKeys(keySource());
     if (scriptedKeys.empty())
         throw headless::ScriptExhausted{};
     uint8_t code = scriptedKeys.front();
@@ -82,6 +85,7 @@ void Reset() {
     scriptedKeys.clear();
     scriptedRandoms.clear();
     randomHook = nullptr;
+    keySource = nullptr;
     randomRequests.clear();
     console.clear();
     presents = 0;
@@ -99,6 +103,8 @@ void ScriptKeys(std::string_view codes) {
 }
 
 std::size_t KeysLeft() { return scriptedKeys.size(); }
+
+void SetKeySource(std::function<std::string()> source) { keySource = std::move(source); }
 
 void ScriptRandoms(const std::vector<int16_t>& values) {
     scriptedRandoms.insert(scriptedRandoms.end(), values.begin(), values.end());

@@ -30,6 +30,10 @@ void TypeAhead(std::string_view codes);
 void ScriptKeys(std::string_view codes);
 std::size_t KeysLeft();
 
+// Asked for more codes whenever the program waits and the script is used up: the answer is
+// typed next (it may hold several keys); an empty answer ends the run as above.
+void SetKeySource(std::function<std::string()> source);
+
 // Values that Random returns, in order; each must be below the n it is asked for. After them
 // the hook (if set) or the generator answers.
 void ScriptRandoms(const std::vector<int16_t>& values);
