@@ -2,6 +2,7 @@
 
 #include "platform/backend.h"
 #include "platform/graph_internal.h"
+#include "platform/poll_policy.h"
 
 #include <cstddef>
 
@@ -14,15 +15,8 @@ uint8_t ring[kCapacity];
 std::size_t head = 0;
 std::size_t count = 0;
 
-// Empty polls since the last code was read: the first returns at once, later ones sleep in the
-// event wait (which any key cuts short), longer once the pupil has been idle for a while.
+// Empty polls since the last code was read.
 unsigned emptyPolls = 0;
-
-int PollWaitMs() {
-    if (emptyPolls == 0)
-        return 0;
-    return emptyPolls < 20 ? 5 : 50;
-}
 
 } // namespace
 
@@ -42,7 +36,7 @@ bool KeyPressed() {
     if (count > 0)
         return true;
     PresentIfDirty();
-    BackendPump(PollWaitMs());
+    BackendPump(PollWaitMs(emptyPolls));
     if (count > 0)
         return true;
     ++emptyPolls;

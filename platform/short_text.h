@@ -40,8 +40,14 @@ template <std::size_t N> class ShortText {
     constexpr bool empty() const { return length_ == 0; }
     static constexpr std::size_t capacity() { return N; }
 
+    friend constexpr bool operator==(const ShortText& a, const ShortText& b) {
+        return a.view() == b.view();
+    }
     friend constexpr bool operator==(const ShortText& a, std::string_view b) {
         return a.view() == b;
+    }
+    friend constexpr bool operator==(const ShortText& a, const char* b) {
+        return a.view() == std::string_view(b);
     }
     friend std::string operator+(std::string_view a, const ShortText& b) {
         return std::string(a) + std::string(b.view());
@@ -54,3 +60,8 @@ template <std::size_t N> class ShortText {
     uint8_t length_ = 0;
     char data_[N]{};
 };
+
+template <std::size_t N, std::size_t M>
+constexpr bool operator==(const ShortText<N>& a, const ShortText<M>& b) {
+    return a.view() == b.view();
+}
