@@ -26,14 +26,7 @@ void ShrinkFill() {
 void BarAdjustTask() {
     state.barShape = static_cast<int16_t>(Random(2) + 1);
     MakeBarTarget();
-    SetFillStyle(SolidFill, 15);
-    Bar(59, 90, 580, 440);
-    SetFillStyle(SolidFill, 0);
-    Bar(state.originX, state.originY, state.originX + state.barLength,
-        state.originY + state.barHeight);
-    SetFillStyle(SolidFill, 7);
-    Bar(state.originX + 1, state.originY + 1, state.originX + state.barLength - 1,
-        state.originY + state.barHeight - 1);
+    DrawEmptyBar();
     // A starting fill of 0 paints nothing: a bar from originX + 1 back to originX would cover
     // the outline's first column.
     if (state.answer > 0)

@@ -44,14 +44,7 @@ void DrawEstimateBar() {
     state.originY = 200;
     state.barLength = static_cast<int16_t>(100 * state.scale);
     state.barHeight = static_cast<int16_t>(Random(100) + 20);
-    SetFillStyle(SolidFill, 15);
-    Bar(59, 90, 580, 440);
-    SetFillStyle(SolidFill, 0);
-    Bar(state.originX, state.originY, state.originX + state.barLength,
-        state.originY + state.barHeight);
-    SetFillStyle(SolidFill, 7);
-    Bar(state.originX + 1, state.originY + 1, state.originX + state.barLength - 1,
-        state.originY + state.barHeight - 1);
+    DrawEmptyBar();
     SetFillStyle(SolidFill, 1);
     Bar(state.originX + 1, state.originY + 1, state.originX + state.target * state.scale,
         state.originY + state.barHeight - 1);
@@ -70,6 +63,10 @@ void DrawEstimatePie(double percent) {
     PieSlice(state.originX, state.originY, 0, PercentToAngle(percent), state.pieRadius);
 }
 
-void BarEstimateTask() { EstimateTask(false); }
+void BarEstimateTask() {
+    EstimateTask(false);
+}
 
-void PieEstimateTask() { EstimateTask(true); }
+void PieEstimateTask() {
+    EstimateTask(true);
+}

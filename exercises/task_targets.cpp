@@ -75,3 +75,14 @@ void MakeBarTarget() {
     if (state.mode == Decimal || state.mode == Percent)
         OutTextXY(50, 50, state.targetText);
 }
+
+void DrawEmptyBar() {
+    SetFillStyle(SolidFill, 15);
+    Bar(59, 90, 580, 440);
+    SetFillStyle(SolidFill, 0);
+    Bar(state.originX, state.originY, state.originX + state.barLength,
+        state.originY + state.barHeight);
+    SetFillStyle(SolidFill, 7);
+    Bar(state.originX + 1, state.originY + 1, state.originX + state.barLength - 1,
+        state.originY + state.barHeight - 1);
+}

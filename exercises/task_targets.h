@@ -11,5 +11,8 @@ void MakeFractionTarget();
 // A random proper fraction in lowest terms, 1..9 over 2..10, with its digits.
 void GenerateFraction();
 
+// The cleared task area with the bar of the current geometry: black outline, grey inside.
+void DrawEmptyBar();
+
 // targetText from target (a percentage) as the mode shows it: "0,45", "45%" or "45".
 void FormatTargetText();

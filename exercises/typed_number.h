@@ -4,7 +4,7 @@
 #include <cstdint>
 
 struct TypedNumber {
-    bool entered; // true after ENTER, false after ESC
+    bool entered;  // true after ENTER, false after ESC
     int16_t value; // after ENTER: the typed integer, or the value on failure for an empty field
 };
 

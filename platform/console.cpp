@@ -2,6 +2,10 @@
 
 #include "platform/backend.h"
 
-void WriteConsoleLine(std::string_view line) { BackendConsoleLine(line); }
+void WriteConsoleLine(std::string_view line) {
+    BackendConsoleLine(line);
+}
 
-void Halt(int code) { BackendHalt(code); }
+void Halt(int code) {
+    BackendHalt(code);
+}

@@ -53,7 +53,7 @@ bool GraphicsOpen();
 
 // Number of a registered font by name (case-insensitive); the number is what SetTextStyle takes.
 int16_t InstallUserFont(std::string_view name);
-int16_t GraphResult();                // last failure code; reading it resets it to grOk
+int16_t GraphResult(); // last failure code; reading it resets it to grOk
 std::string GraphErrorMsg(int16_t code);
 
 void SetColor(int16_t color);

@@ -116,4 +116,6 @@ template <std::size_t N> struct Literal {
 
 } // namespace kam
 
-template <kam::Literal L> constexpr const auto& operator""_k() { return L; }
+template <kam::Literal L> constexpr const auto& operator""_k() {
+    return L;
+}

@@ -19,7 +19,9 @@ uint64_t SplitMix(uint64_t& x) {
     return z ^ (z >> 31);
 }
 
-uint64_t Rotl(uint64_t x, int k) { return (x << k) | (x >> (64 - k)); }
+uint64_t Rotl(uint64_t x, int k) {
+    return (x << k) | (x >> (64 - k));
+}
 
 uint64_t Next() {
     uint64_t result = Rotl(s[1] * 5, 7) * 9;
@@ -74,7 +76,8 @@ void Randomize() {
     if (!SeedFromEnvironment(seed)) {
         auto now = std::chrono::system_clock::now().time_since_epoch();
         auto ticks = std::chrono::steady_clock::now().time_since_epoch();
-        seed = static_cast<uint64_t>(std::chrono::duration_cast<std::chrono::nanoseconds>(now).count()) ^
+        seed = static_cast<uint64_t>(
+                   std::chrono::duration_cast<std::chrono::nanoseconds>(now).count()) ^
                (static_cast<uint64_t>(ticks.count()) << 1);
     }
     Seed(seed);

@@ -13,7 +13,9 @@ template <std::size_t N> class ShortText {
     constexpr ShortText() = default;
     constexpr ShortText(std::string_view s) { *this = s; }
     constexpr ShortText(const char* s) { *this = std::string_view(s); }
-    template <std::size_t M> constexpr ShortText(const ShortText<M>& other) { *this = other.view(); }
+    template <std::size_t M> constexpr ShortText(const ShortText<M>& other) {
+        *this = other.view();
+    }
 
     constexpr ShortText& operator=(const char* s) { return *this = std::string_view(s); }
     template <std::size_t M> constexpr ShortText& operator=(const ShortText<M>& other) {

@@ -55,7 +55,9 @@ std::string WithPoint(double v, int decimals) {
     return digits.substr(0, digits.size() - n) + "." + digits.substr(digits.size() - n);
 }
 
-bool IsZero(const std::string& digits) { return digits.find_first_not_of("0.") == std::string::npos; }
+bool IsZero(const std::string& digits) {
+    return digits.find_first_not_of("0.") == std::string::npos;
+}
 
 } // namespace
 
@@ -66,7 +68,9 @@ double RoundToDecimals(double v, int decimals) {
     return (v < 0 && !IsZero(text)) ? -result : result;
 }
 
-long long RoundToInteger(double v) { return static_cast<long long>(RoundToDecimals(v, 0)); }
+long long RoundToInteger(double v) {
+    return static_cast<long long>(RoundToDecimals(v, 0));
+}
 
 std::string FixedPointText(double v, int decimals, int width) {
     std::string text = WithPoint(v, decimals);

@@ -13,13 +13,15 @@
 namespace {
 
 // The menu is the only screen with the item boxes' dark grey shadow at this pixel.
-bool InMenu() { return GetPixel(629, 20) == 8; }
+bool InMenu() {
+    return GetPixel(629, 20) == 8;
+}
 
 std::string RandomPress(std::mt19937_64& rng) {
     using namespace keyscript;
-    static const std::string presses[] = {Left, Right, Up, Down, Left, Right, Up, Down, "K", "M",
-                                          "H",  "P",   Enter, Enter, Enter, Backspace, Delete, "S",
-                                          "s",  "x"};
+    static const std::string presses[] = {Left,  Right,     Up,     Down, Left, Right, Up,
+                                          Down,  "K",       "M",    "H",  "P",  Enter, Enter,
+                                          Enter, Backspace, Delete, "S",  "s",  "x"};
     std::uniform_int_distribution<int> pick(0, 99);
     int p = pick(rng);
     if (p < 25)
@@ -60,7 +62,8 @@ std::vector<std::string> CheckInvariants(int16_t mode) {
     case 1:
     case 2:
     case 3: // bar adjustment: the fill stays inside the bar, the target on it
-        require(s.answer >= 0 && s.answer <= s.barLength - 1, "bar answer " + std::to_string(s.answer));
+        require(s.answer >= 0 && s.answer <= s.barLength - 1,
+                "bar answer " + std::to_string(s.answer));
         require(s.target >= 10 * s.scale && s.target <= 99 * s.scale, "bar target");
         require(s.scale >= 1 && s.scale <= 5, "scale");
         break;
@@ -72,7 +75,8 @@ std::vector<std::string> CheckInvariants(int16_t mode) {
     default:
         break;
     }
-    if (mode != Fractions && (s.taskRoll == 4 || s.taskRoll == 5 || s.taskRoll == 8 || s.taskRoll == 9))
+    if (mode != Fractions &&
+        (s.taskRoll == 4 || s.taskRoll == 5 || s.taskRoll == 8 || s.taskRoll == 9))
         require(s.target >= 9 && s.target <= 98, "estimate target " + std::to_string(s.target));
     require(GetColor() >= 0 && GetColor() <= 15, "colour");
     return broken;

@@ -7,10 +7,10 @@
 #include <vector>
 
 struct SoakResult {
-    long keys = 0;          // key presses typed
-    long waits = 0;         // times the program waited for a key (invariants checked each time)
-    long scored = 0;        // attempts scored
-    long exercises = 0;     // kinds of practice entered from the menu
+    long keys = 0;      // key presses typed
+    long waits = 0;     // times the program waited for a key (invariants checked each time)
+    long scored = 0;    // attempts scored
+    long exercises = 0; // kinds of practice entered from the menu
     double seconds = 0;
     std::vector<std::string> violations; // the first few broken invariants, empty when sound
 };

@@ -19,14 +19,7 @@ class BarAdjustTest : public ProgramTest {
 
     // Runs the task to its end; false when the script ran out first.
     bool Run(const std::vector<int16_t>& randoms, const std::string& keys) {
-        headless::ScriptRandoms(randoms);
-        headless::ScriptKeys(keys);
-        try {
-            BarAdjustTask();
-            return true;
-        } catch (const headless::ScriptExhausted&) {
-            return false;
-        }
+        return RunTask(BarAdjustTask, randoms, keys);
     }
 };
 
@@ -68,7 +61,8 @@ TEST_P(BarAdjustKeysTest, KeysSetTheFillWithinItsLimits) {
     EXPECT_EQ(state.attempts, 0); // ESC scores nothing
 }
 
-// Block bars: randoms {0, target-10, scale-1, height-20, start}; thin: {1, t, s, h, scale-2, start}.
+// Block bars: randoms {0, target-10, scale-1, height-20, start}; thin: {1, t, s, h, scale-2,
+// start}.
 INSTANTIATE_TEST_SUITE_P(
     Scripts, BarAdjustKeysTest,
     ::testing::Values(
@@ -88,7 +82,11 @@ INSTANTIATE_TEST_SUITE_P(
         KeyCase{"ThinBarRightEnd", {1, 35, 0, 0, 0, 40}, std::string(30, 'M'), 199, 199},
         KeyCase{"CapitalLettersActAsArrows", {0, 35, 1, 30, 20}, "MMHKP", 32, 32},
         KeyCase{"LowercaseLettersDoNothing", {0, 35, 1, 30, 20}, "mhkp", 20, 20},
-        KeyCase{"LeadingZeroOfAnArrowDoesNothingAlone", {0, 35, 1, 30, 20}, Times(std::string(1, '\0'), 3) + "x", 20, 20}),
+        KeyCase{"LeadingZeroOfAnArrowDoesNothingAlone",
+                {0, 35, 1, 30, 20},
+                Times(std::string(1, '\0'), 3) + "x",
+                20,
+                20}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(BarAdjustTest, ThinBarIsThreeRowsWithOneInsideRow) {

@@ -22,14 +22,7 @@ class EstimateTest : public ProgramTest {
     }
     // Bar randoms: target - 9, scale - 1, height - 20. Pie: target - 9, radius - 100.
     bool Run(bool pie, const std::vector<int16_t>& randoms, const std::string& keys) {
-        headless::ScriptRandoms(randoms);
-        headless::ScriptKeys(keys);
-        try {
-            pie ? PieEstimateTask() : BarEstimateTask();
-            return true;
-        } catch (const headless::ScriptExhausted&) {
-            return false;
-        }
+        return RunTask(pie ? PieEstimateTask : BarEstimateTask, randoms, keys);
     }
 };
 
@@ -59,7 +52,8 @@ struct EstimateCase {
     const char* correctText;
 };
 
-class EstimateScoringTest : public EstimateTest, public ::testing::WithParamInterface<EstimateCase> {};
+class EstimateScoringTest : public EstimateTest,
+                            public ::testing::WithParamInterface<EstimateCase> {};
 
 TEST_P(EstimateScoringTest, TypedShareIsScoredAgainstTheTarget) {
     const EstimateCase& c = GetParam();

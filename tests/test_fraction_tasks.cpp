@@ -28,14 +28,7 @@ class FractionTaskTest : public ProgramTest {
             randoms.push_back(50);
         else
             randoms.insert(randoms.end(), {1, 30});
-        headless::ScriptRandoms(randoms);
-        headless::ScriptKeys(keys);
-        try {
-            pie ? FractionPieTask() : FractionBarTask();
-            return true;
-        } catch (const headless::ScriptExhausted&) {
-            return false;
-        }
+        return RunTask(pie ? FractionPieTask : FractionBarTask, randoms, keys);
     }
 };
 
@@ -57,7 +50,8 @@ struct FractionCase {
     double deviation;
 };
 
-class FractionScoreTest : public FractionTaskTest, public ::testing::WithParamInterface<FractionCase> {};
+class FractionScoreTest : public FractionTaskTest,
+                          public ::testing::WithParamInterface<FractionCase> {};
 
 TEST_P(FractionScoreTest, TypedFractionIsScored) {
     const FractionCase& c = GetParam();
@@ -72,8 +66,10 @@ INSTANTIATE_TEST_SUITE_P(
     Cases, FractionScoreTest,
     ::testing::Values(
         FractionCase{"ThirdOnThePie", true, 1, 3, "1" + Enter + "3" + Enter, 100.0 / 3, 0},
-        FractionCase{"ThirdOnThePieAsTwoSixths", true, 1, 3, "2" + Enter + "6" + Enter, 100.0 / 3, 0},
-        FractionCase{"ThirdOnTheBarIsMeasuredRounded", false, 1, 3, "1" + Enter + "3" + Enter, 33, 1.0 / 3},
+        FractionCase{"ThirdOnThePieAsTwoSixths", true, 1, 3, "2" + Enter + "6" + Enter, 100.0 / 3,
+                     0},
+        FractionCase{"ThirdOnTheBarIsMeasuredRounded", false, 1, 3, "1" + Enter + "3" + Enter, 33,
+                     1.0 / 3},
         FractionCase{"EighthOnTheBar", false, 1, 8, "1" + Enter + "8" + Enter, 13, 0.5},
         FractionCase{"EmptyNumeratorIsZero", true, 3, 8, Enter + "5" + Enter, 37.5, 37.5},
         FractionCase{"EmptyDenominatorIsOne", true, 1, 2, "1" + Enter + Enter, 50, 50},
@@ -132,7 +128,8 @@ TEST_F(FractionTaskTest, PromptsForNumeratorThenDenominator) {
     auto denominatorPrompt = PixelsOf(40, 0, 309, 24, 1);
     EXPECT_TRUE(AllColor(310, 6, 326, 18, 0));
     EXPECT_EQ(CountColor(280, 6, 296, 18, 0), 0); // the numerator field is wiped
-    EXPECT_EQ(numeratorPrompt, Alone(40, 3, K("Napiš čitatele a stiskni <ENTER>"), 1, {40, 0, 279, 24}));
+    EXPECT_EQ(numeratorPrompt,
+              Alone(40, 3, K("Napiš čitatele a stiskni <ENTER>"), 1, {40, 0, 279, 24}));
     EXPECT_EQ(denominatorPrompt,
               Alone(40, 3, K("Napiš jmenovatele a stiskni <ENTER>"), 1, {40, 0, 309, 24}));
 }
@@ -141,9 +138,10 @@ TEST_F(FractionTaskTest, EscInTheNumeratorLeavesOnlyTheBlueLine) {
     ASSERT_TRUE(Run(true, 3, 8, "4" + Esc));
     EXPECT_TRUE(state.leaveExercise);
     EXPECT_EQ(state.attempts, 0);
-    EXPECT_EQ(CountColor(0, 0, 639, 479, 4) - CountColor(450, 150, 520, 260, 4), 0); // no red but the guide
+    EXPECT_EQ(CountColor(0, 0, 639, 479, 4) - CountColor(450, 150, 520, 260, 4),
+              0);                                  // no red but the guide
     EXPECT_EQ(CountColor(270, 22, 340, 75, 1), 9); // the blue fraction line alone
-    EXPECT_EQ(state.numerator, 3);                  // the generated fraction stays
+    EXPECT_EQ(state.numerator, 3);                 // the generated fraction stays
 }
 
 TEST_F(FractionTaskTest, EscInTheDenominatorStillScoresWithTheGeneratedDenominator) {
@@ -153,10 +151,10 @@ TEST_F(FractionTaskTest, EscInTheDenominatorStillScoresWithTheGeneratedDenominat
     EXPECT_EQ(state.numerator, 1);
     EXPECT_EQ(state.denominator, 8);
     EXPECT_NEAR(state.deviation, 37.5 - 12.5, 1e-9);
-    EXPECT_GT(CountColor(270, 22, 305, 52, 1), 0);  // the blue numerator
-    EXPECT_EQ(CountColor(270, 55, 305, 75, 1), 0);  // no blue denominator
+    EXPECT_GT(CountColor(270, 22, 305, 52, 1), 0); // the blue numerator
+    EXPECT_EQ(CountColor(270, 55, 305, 75, 1), 0); // no blue denominator
     EXPECT_TRUE(AllColor(281, 54, 289, 54, 1));
-    EXPECT_GT(CountColor(306, 55, 340, 75, 4), 0);  // the red fraction
+    EXPECT_GT(CountColor(306, 55, 340, 75, 4), 0); // the red fraction
     EXPECT_GT(CountColor(306, 22, 340, 52, 4), 0);
 }
 

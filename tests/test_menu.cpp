@@ -88,16 +88,15 @@ TEST_F(MenuTest, CreditLineInDarkGreyAtSizeFour) {
 
 TEST_F(MenuTest, PointerIsSevenRedLinesOnRowOne) {
     Run("");
-    EXPECT_EQ(Picture(9, 16, 18, 24, 4),
-              "..........\n"
-              ".#####....\n"
-              ".######...\n"
-              ".#######..\n"
-              ".########.\n"
-              ".#######..\n"
-              ".######...\n"
-              ".#####....\n"
-              "..........\n");
+    EXPECT_EQ(Picture(9, 16, 18, 24, 4), "..........\n"
+                                         ".#####....\n"
+                                         ".######...\n"
+                                         ".#######..\n"
+                                         ".########.\n"
+                                         ".#######..\n"
+                                         ".######...\n"
+                                         ".#####....\n"
+                                         "..........\n");
     EXPECT_EQ(state.counter, 1);
 }
 
@@ -125,19 +124,20 @@ TEST_P(MenuPointerTest, KeysMoveThePointer) {
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Keys, MenuPointerTest,
-    ::testing::Values(PointerCase{"Down", Down, 2}, PointerCase{"UpWraps", Up, 4},
-                      PointerCase{"DownWraps", Down + Down + Down + Down, 1},
-                      PointerCase{"DownDownUp", Down + Down + Up, 2},
-                      PointerCase{"CapitalP", "P", 2}, PointerCase{"CapitalH", "H", 4},
-                      PointerCase{"CapitalHThenP", "HHP", 4},
-                      PointerCase{"CapitalMDoesNothing", "M", 1},
-                      PointerCase{"CapitalKDoesNothing", "K", 1},
-                      PointerCase{"RightArrowDoesNothing", Right + Left, 1},
-                      PointerCase{"LowercaseDoesNothing", "ph", 1},
-                      PointerCase{"DigitsDoNothing", "1234", 1}),
-    [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Keys, MenuPointerTest,
+                         ::testing::Values(PointerCase{"Down", Down, 2},
+                                           PointerCase{"UpWraps", Up, 4},
+                                           PointerCase{"DownWraps", Down + Down + Down + Down, 1},
+                                           PointerCase{"DownDownUp", Down + Down + Up, 2},
+                                           PointerCase{"CapitalP", "P", 2},
+                                           PointerCase{"CapitalH", "H", 4},
+                                           PointerCase{"CapitalHThenP", "HHP", 4},
+                                           PointerCase{"CapitalMDoesNothing", "M", 1},
+                                           PointerCase{"CapitalKDoesNothing", "K", 1},
+                                           PointerCase{"RightArrowDoesNothing", Right + Left, 1},
+                                           PointerCase{"LowercaseDoesNothing", "ph", 1},
+                                           PointerCase{"DigitsDoNothing", "1234", 1}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(MenuTest, EnterChoosesTheRow) {
     for (int row = 1; row <= 3; ++row) {

@@ -20,8 +20,8 @@ TEST(PercentToAngle, RoundsTheDegrees) {
         int angle;
     };
     for (Case c : {Case{1, 4}, Case{5, 18}, Case{9, 32}, Case{10, 36}, Case{25, 90}, Case{33, 119},
-                   Case{50, 180}, Case{54, 194}, Case{98, 353}, Case{99, 356},
-                   Case{100.0 / 3, 120}, Case{12.5, 45}, Case{37.5, 135}, Case{700.0 / 9, 280}})
+                   Case{50, 180}, Case{54, 194}, Case{98, 353}, Case{99, 356}, Case{100.0 / 3, 120},
+                   Case{12.5, 45}, Case{37.5, 135}, Case{700.0 / 9, 280}})
         EXPECT_EQ(PercentToAngle(c.percent), c.angle) << c.percent;
 }
 
@@ -62,14 +62,7 @@ class PieAdjustTest : public ProgramTest {
     // randoms: target - 10, radius - 60, start - 5 (fractions: target, denominator, numerator,
     // radius, start). False when the script ran out first.
     bool Run(const std::vector<int16_t>& randoms, const std::string& keys) {
-        headless::ScriptRandoms(randoms);
-        headless::ScriptKeys(keys);
-        try {
-            PieAdjustTask();
-            return true;
-        } catch (const headless::ScriptExhausted&) {
-            return false;
-        }
+        return RunTask(PieAdjustTask, randoms, keys);
     }
 };
 
@@ -87,7 +80,7 @@ TEST_F(PieAdjustTest, DrawsTargetGuidePieAndStartingSlice) {
     EXPECT_GT(CountColor(48, 48, 80, 80, 1), 0); // "45%" in blue
     for (auto [x, y] : CirclePixels(100))
         ASSERT_EQ(At(x, y), 0) << x << "," << y;
-    EXPECT_EQ(AtPolar(36, 50), 1); // inside the 72° slice
+    EXPECT_EQ(AtPolar(36, 50), 1);     // inside the 72° slice
     EXPECT_TRUE(NearPolar(72, 50, 0)); // its black end radius
     EXPECT_EQ(AtPolar(100, 50), 15);
     EXPECT_EQ(At(kCx + 50, kCy), 0); // its black start radius
@@ -130,8 +123,7 @@ TEST_P(PieAdjustKeysTest, KeysSetTheShareWithinOneToNinetyNine) {
 
 INSTANTIATE_TEST_SUITE_P(
     Scripts, PieAdjustKeysTest,
-    ::testing::Values(PieKeyCase{"LeftAddsNine", 20, Left, 29},
-                      PieKeyCase{"UpAddsOne", 20, Up, 21},
+    ::testing::Values(PieKeyCase{"LeftAddsNine", 20, Left, 29}, PieKeyCase{"UpAddsOne", 20, Up, 21},
                       PieKeyCase{"RightTakesNine", 20, Right, 11},
                       PieKeyCase{"DownTakesOne", 20, Down, 19},
                       PieKeyCase{"RightAtFiveStopsAtOne", 5, Right, 1},
@@ -180,10 +172,10 @@ TEST_F(PieAdjustTest, EnterOnASliceTooLargeOutlinesTheCorrectPartInRed) {
     EXPECT_EQ(state.attempts, 1);
     EXPECT_EQ(state.deviation, 20);
     EXPECT_TRUE(NearPolar(108, 50, 4)); // the correct slice's end radius
-    EXPECT_EQ(AtPolar(50, 100), 4);  // its arc over the circle
-    EXPECT_EQ(AtPolar(54, 50), 1);   // inside both: blue
-    EXPECT_EQ(AtPolar(150, 50), 1);  // the pupil's part beyond the correct one: blue
-    EXPECT_EQ(AtPolar(150, 100), 1); // with its blue arc
+    EXPECT_EQ(AtPolar(50, 100), 4);     // its arc over the circle
+    EXPECT_EQ(AtPolar(54, 50), 1);      // inside both: blue
+    EXPECT_EQ(AtPolar(150, 50), 1);     // the pupil's part beyond the correct one: blue
+    EXPECT_EQ(AtPolar(150, 100), 1);    // with its blue arc
     EXPECT_EQ(AtPolar(250, 50), 15);
     EXPECT_EQ(AtPolar(250, 100), 0);
 }
@@ -193,11 +185,11 @@ TEST_F(PieAdjustTest, EnterOnASliceTooSmallShowsTheMissingPartInsideTheCircle) {
     ASSERT_TRUE(Run({50, 40, 15}, Enter + "x"));
     EXPECT_EQ(state.deviation, 40);
     EXPECT_TRUE(NearPolar(216, 50, 4)); // the correct end radius
-    EXPECT_EQ(AtPolar(150, 98), 4);  // the red arc two pixels inside
-    EXPECT_EQ(AtPolar(150, 100), 0); // the black circle stays
-    EXPECT_EQ(AtPolar(150, 50), 15); // the missing part white
-    EXPECT_EQ(AtPolar(36, 50), 1);   // the pupil's slice blue
-    EXPECT_EQ(AtPolar(36, 100), 1);  // with its blue arc
+    EXPECT_EQ(AtPolar(150, 98), 4);     // the red arc two pixels inside
+    EXPECT_EQ(AtPolar(150, 100), 0);    // the black circle stays
+    EXPECT_EQ(AtPolar(150, 50), 15);    // the missing part white
+    EXPECT_EQ(AtPolar(36, 50), 1);      // the pupil's slice blue
+    EXPECT_EQ(AtPolar(36, 100), 1);     // with its blue arc
     EXPECT_EQ(AtPolar(300, 50), 15);
 }
 

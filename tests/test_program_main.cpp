@@ -115,11 +115,11 @@ std::vector<DispatchCase> DispatchCases() {
         }
     }
     for (int16_t roll = 1; roll <= 11; ++roll) {
-        std::vector<int16_t> task = roll <= 3    ? kBarAdjustFraction
-                                    : roll <= 5  ? std::vector<int16_t>{}
-                                    : roll <= 7  ? kPieAdjustFraction
-                                    : roll <= 9  ? kFractionPie
-                                                 : kFractionBar;
+        std::vector<int16_t> task = roll <= 3   ? kBarAdjustFraction
+                                    : roll <= 5 ? std::vector<int16_t>{}
+                                    : roll <= 7 ? kPieAdjustFraction
+                                    : roll <= 9 ? kFractionPie
+                                                : kFractionBar;
         cases.push_back({Fractions, roll, After(11, task)});
     }
     return cases;

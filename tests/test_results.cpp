@@ -32,7 +32,8 @@ class ResultsTest : public ProgramTest {
 };
 
 // The pixels a text leaves in a rectangle when drawn alone on white at the given size.
-std::vector<std::pair<int, int>> Rendered(int x, int y, const std::string& text, int size, Box area) {
+std::vector<std::pair<int, int>> Rendered(int x, int y, const std::string& text, int size,
+                                          Box area) {
     SetFillStyle(SolidFill, 15);
     ::Bar(area.x1, area.y1, area.x2, area.y2);
     SetColor(1);
@@ -43,7 +44,9 @@ std::vector<std::pair<int, int>> Rendered(int x, int y, const std::string& text,
 }
 
 // Whether row i (1..37) of the column shows anything.
-bool RowShows(int i) { return CountColor(595, 11 * i + 24, 616, 11 * i + 34, 1) > 0; }
+bool RowShows(int i) {
+    return CountColor(595, 11 * i + 24, 616, 11 * i + 34, 1) > 0;
+}
 
 TEST_F(ResultsTest, FirstAttemptFillsRowOneOnly) {
     Show(1, " 5%");

@@ -118,8 +118,8 @@ TEST_F(ScoringTest, FivePixelsAtScaleTwoIsTwoAndAHalf) {
 }
 
 TEST_F(ScoringTest, TheAverageRoundsHalvesUp) {
-    Percent(50, 48);  // 2
-    Bar(100, 95, 2);  // 2.5
+    Percent(50, 48); // 2
+    Bar(100, 95, 2); // 2.5
     EXPECT_EQ(state.attempts, 2);
     EXPECT_EQ(state.attemptsText, "2");
     EXPECT_DOUBLE_EQ(state.deviationSum, 4.5);
@@ -141,7 +141,8 @@ struct FractionCase {
     const char* text;
 };
 
-class FractionScoringTest : public ScoringTest, public ::testing::WithParamInterface<FractionCase> {};
+class FractionScoringTest : public ScoringTest,
+                            public ::testing::WithParamInterface<FractionCase> {};
 
 TEST_P(FractionScoringTest, DeviationAndItsText) {
     const FractionCase& c = GetParam();

@@ -31,6 +31,18 @@ int ProgramTest::RunProgram(const std::string& keys, const std::vector<int16_t>&
     }
 }
 
+bool ProgramTest::RunTask(void (*task)(), const std::vector<int16_t>& randoms,
+                          const std::string& keys) {
+    headless::ScriptRandoms(randoms);
+    headless::ScriptKeys(keys);
+    try {
+        task();
+        return true;
+    } catch (const headless::ScriptExhausted&) {
+        return false;
+    }
+}
+
 int CountColor(int x1, int y1, int x2, int y2, int c) {
     int n = 0;
     for (int y = y1; y <= y2; ++y)
@@ -78,6 +90,8 @@ Box BoundsOf(int x1, int y1, int x2, int y2, int c) {
     return box;
 }
 
-std::string K(const std::string& utf8) { return kam::FromUtf8(utf8); }
+std::string K(const std::string& utf8) {
+    return kam::FromUtf8(utf8);
+}
 
 } // namespace testing_support

@@ -26,10 +26,16 @@ class ProgramTest : public ::testing::Test {
     // Runs the whole program with the scripted keys and randoms. Returns the exit code, or -1
     // when the script ran out while the program waited for a key.
     int RunProgram(const std::string& keys, const std::vector<int16_t>& randoms = {});
+
+    // Runs one routine with the scripted randoms and keys. False when the script ran out while
+    // it waited for a key.
+    bool RunTask(void (*task)(), const std::vector<int16_t>& randoms, const std::string& keys);
 };
 
 // Colour at (x, y).
-inline int At(int x, int y) { return GetPixel(x, y); }
+inline int At(int x, int y) {
+    return GetPixel(x, y);
+}
 
 // Number of pixels of colour c in the rectangle (both corners included).
 int CountColor(int x1, int y1, int x2, int y2, int c);

@@ -29,11 +29,11 @@ TEST_F(WholeProgramTest, PercentPracticeWithSeveralBarTasksThenBackAndOut) {
     // Three bar tasks at scale 1: 40% set from 34 (6 off), 50% set exactly, 20% from 23 (3 off).
     std::vector<int16_t> randoms =
         Concat({BlockBarTask(40, 34), BlockBarTask(50, 44), BlockBarTask(20, 23)});
-    std::string keys = Down + Enter;          // percent practice
-    keys += Enter + "x";                      // 6 points off
-    keys += Right + Enter + "x";              // +6: exact
-    keys += Enter + Esc;                      // 3 points off, ESC on its results
-    keys += Esc;                              // and ESC in the menu
+    std::string keys = Down + Enter; // percent practice
+    keys += Enter + "x";             // 6 points off
+    keys += Right + Enter + "x";     // +6: exact
+    keys += Enter + Esc;             // 3 points off, ESC on its results
+    keys += Esc;                     // and ESC in the menu
     EXPECT_EQ(RunProgram(keys, randoms), 0);
     EXPECT_EQ(state.attempts, 0); // reset after the menu
     EXPECT_EQ(headless::RandomsLeft(), 0u);
@@ -90,14 +90,14 @@ TEST_F(WholeProgramTest, EveryTaskOfEveryModeCanBePlayedToItsResults) {
     };
     // One case per task: the roll, then the task's own randoms; the answer keys.
     const Case cases[] = {
-        {1, {0, 1, 20, 1, 1, 1, 10}, Up + Enter},          // thin bar adjustment
-        {1, {3, 20, 1, 40}, "31" + Enter},                 // bar estimate
-        {1, {5, 20, 40, 10}, Left + Enter},                // pie adjustment
-        {2, {7, 20, 40}, "29" + Enter},                    // pie estimate
-        {3, {0, 0, 20, 1, 0, 1, 40, 10}, Down + Enter},    // bar adjustment of a fraction
-        {3, {5, 20, 1, 0, 40, 10}, Left + Enter},          // pie adjustment of a fraction
-        {3, {7, 1, 0, 40}, "1" + Enter + "3" + Enter},     // fraction pie
-        {3, {9, 1, 1, 1, 40}, "2" + Enter + "3" + Enter},  // fraction bar
+        {1, {0, 1, 20, 1, 1, 1, 10}, Up + Enter},         // thin bar adjustment
+        {1, {3, 20, 1, 40}, "31" + Enter},                // bar estimate
+        {1, {5, 20, 40, 10}, Left + Enter},               // pie adjustment
+        {2, {7, 20, 40}, "29" + Enter},                   // pie estimate
+        {3, {0, 0, 20, 1, 0, 1, 40, 10}, Down + Enter},   // bar adjustment of a fraction
+        {3, {5, 20, 1, 0, 40, 10}, Left + Enter},         // pie adjustment of a fraction
+        {3, {7, 1, 0, 40}, "1" + Enter + "3" + Enter},    // fraction pie
+        {3, {9, 1, 1, 1, 40}, "2" + Enter + "3" + Enter}, // fraction bar
     };
     for (const Case& c : cases) {
         SetUp();

@@ -33,7 +33,9 @@ bool BackendOpen() {
 
 void BackendClose() {}
 
-void BackendPresent(const uint8_t*) { ++presents; }
+void BackendPresent(const uint8_t*) {
+    ++presents;
+}
 
 void BackendPump(int timeoutMs) {
     // Scripted keys are typed while the program waits, never during a poll that does not wait:
@@ -53,7 +55,9 @@ void BackendPump(int timeoutMs) {
     }
 }
 
-void BackendHalt(int code) { throw headless::ProgramHalted{code}; }
+void BackendHalt(int code) {
+    throw headless::ProgramHalted{code};
+}
 
 void BackendConsoleLine(std::string_view line) {
     console.append(line);
@@ -66,8 +70,8 @@ bool BackendRandomOverride(int16_t n, int16_t& value) {
         value = scriptedRandoms.front();
         scriptedRandoms.pop_front();
         if (value < 0 || value >= n)
-            throw std::logic_error("scripted random " + std::to_string(value) +
-                                   " is not below " + std::to_string(n));
+            throw std::logic_error("scripted random " + std::to_string(value) + " is not below " +
+                                   std::to_string(n));
         return true;
     }
     if (randomHook) {
@@ -102,27 +106,45 @@ void ScriptKeys(std::string_view codes) {
         scriptedKeys.push_back(static_cast<uint8_t>(c));
 }
 
-std::size_t KeysLeft() { return scriptedKeys.size(); }
+std::size_t KeysLeft() {
+    return scriptedKeys.size();
+}
 
-void SetKeySource(std::function<std::string()> source) { keySource = std::move(source); }
+void SetKeySource(std::function<std::string()> source) {
+    keySource = std::move(source);
+}
 
 void ScriptRandoms(const std::vector<int16_t>& values) {
     scriptedRandoms.insert(scriptedRandoms.end(), values.begin(), values.end());
 }
 
-std::size_t RandomsLeft() { return scriptedRandoms.size(); }
+std::size_t RandomsLeft() {
+    return scriptedRandoms.size();
+}
 
-void SetRandomHook(std::function<int16_t(int16_t)> hook) { randomHook = std::move(hook); }
+void SetRandomHook(std::function<int16_t(int16_t)> hook) {
+    randomHook = std::move(hook);
+}
 
-const std::vector<int16_t>& RandomRequests() { return randomRequests; }
+const std::vector<int16_t>& RandomRequests() {
+    return randomRequests;
+}
 
-void FailNextOpen() { failNextOpen = true; }
+void FailNextOpen() {
+    failNextOpen = true;
+}
 
-std::string ConsoleOutput() { return console; }
+std::string ConsoleOutput() {
+    return console;
+}
 
-int PresentCount() { return presents; }
+int PresentCount() {
+    return presents;
+}
 
-bool SavePng(const std::string& path) { return SavePng(path, Framebuffer()); }
+bool SavePng(const std::string& path) {
+    return SavePng(path, Framebuffer());
+}
 
 bool SavePng(const std::string& path, const uint8_t* framebuffer) {
     return WritePng(path, framebuffer, ScreenWidth, ScreenHeight);
