@@ -14,7 +14,9 @@ namespace {
 
 GraphState state;
 
-bool Visible(int x, int y) { return x >= 0 && x < ScreenWidth && y >= 0 && y < ScreenHeight; }
+bool Visible(int x, int y) {
+    return x >= 0 && x < ScreenWidth && y >= 0 && y < ScreenHeight;
+}
 
 // The display descriptor is a short text: "EGAVGA <width> <height> <colours>".
 bool DescriptorUsable(const void* data, std::size_t size) {
@@ -28,7 +30,9 @@ bool DescriptorUsable(const void* data, std::size_t size) {
 
 } // namespace
 
-GraphState& Graph() { return state; }
+GraphState& Graph() {
+    return state;
+}
 
 void ResetGraphState() {
     state = GraphState{};
@@ -102,7 +106,9 @@ void CloseGraph() {
     BackendClose();
 }
 
-bool GraphicsOpen() { return state.open; }
+bool GraphicsOpen() {
+    return state.open;
+}
 
 int16_t InstallUserFont(std::string_view name) {
     int16_t font = FontIdByName(name);
@@ -165,11 +171,21 @@ void SetTextStyle(int16_t font, int16_t /*direction*/, int16_t size) {
     state.textSize = static_cast<int16_t>(size < 1 ? 1 : size > 10 ? 10 : size);
 }
 
-int16_t GetColor() { return state.color; }
-int16_t GetFillColor() { return state.fillColor; }
-int16_t GetTextSize() { return state.textSize; }
-int16_t GetX() { return static_cast<int16_t>(state.cpX); }
-int16_t GetY() { return static_cast<int16_t>(state.cpY); }
+int16_t GetColor() {
+    return state.color;
+}
+int16_t GetFillColor() {
+    return state.fillColor;
+}
+int16_t GetTextSize() {
+    return state.textSize;
+}
+int16_t GetX() {
+    return static_cast<int16_t>(state.cpX);
+}
+int16_t GetY() {
+    return static_cast<int16_t>(state.cpY);
+}
 
 void FillSpan(int x1, int x2, int y, uint8_t c) {
     if (y < 0 || y >= ScreenHeight)
@@ -196,9 +212,12 @@ void RawLine(int x1, int y1, int x2, int y2, uint8_t c) {
     int err = dx + dy;
     int x = x1;
     int y = y1;
+    bool drawn = false; // a line wholly off the screen leaves the frame as it was
     for (;;) {
-        if (Visible(x, y))
+        if (Visible(x, y)) {
             state.pixels[y][x] = c;
+            drawn = true;
+        }
         if (x == x2 && y == y2)
             break;
         int e2 = 2 * err;
@@ -211,7 +230,8 @@ void RawLine(int x1, int y1, int x2, int y2, uint8_t c) {
             y += sy;
         }
     }
-    state.dirty = true;
+    if (drawn)
+        state.dirty = true;
 }
 
 void Bar(int x1, int y1, int x2, int y2) {
@@ -224,6 +244,14 @@ void Bar(int x1, int y1, int x2, int y2) {
         y1 = 0;
     if (y2 >= ScreenHeight)
         y2 = ScreenHeight - 1;
+    // Full-width rows are contiguous: one memset for them all is several times faster than one
+    // per row.
+    if (x1 <= 0 && x2 >= ScreenWidth - 1 && y1 <= y2) {
+        std::memset(&state.pixels[y1][0], state.fillColor,
+                    static_cast<std::size_t>(y2 - y1 + 1) * ScreenWidth);
+        state.dirty = true;
+        return;
+    }
     for (int y = y1; y <= y2; ++y)
         FillSpan(x1, x2, y, state.fillColor);
 }
@@ -254,7 +282,9 @@ void LineTo(int x, int y) {
     state.cpY = y;
 }
 
-void LineRel(int dx, int dy) { LineTo(state.cpX + dx, state.cpY + dy); }
+void LineRel(int dx, int dy) {
+    LineTo(state.cpX + dx, state.cpY + dy);
+}
 
 void OutTextXY(int x, int y, std::string_view text) {
     RequireGraphics();
@@ -269,8 +299,14 @@ void OutText(std::string_view text) {
     state.cpX += advance;
 }
 
-int TextWidth(std::string_view text) { return TextAdvance(text); }
+int TextWidth(std::string_view text) {
+    return TextAdvance(text);
+}
 
-const uint8_t* Framebuffer() { return &state.pixels[0][0]; }
+const uint8_t* Framebuffer() {
+    return &state.pixels[0][0];
+}
 
-uint8_t GetPixel(int x, int y) { return Visible(x, y) ? state.pixels[y][x] : 0; }
+uint8_t GetPixel(int x, int y) {
+    return Visible(x, y) ? state.pixels[y][x] : 0;
+}
