@@ -56,12 +56,14 @@ int64_t FloorDiv(int64_t a, int64_t b) {
     return q;
 }
 
-int64_t CeilDiv(int64_t a, int64_t b) { return -FloorDiv(-a, b); }
+int64_t CeilDiv(int64_t a, int64_t b) {
+    return -FloorDiv(-a, b);
+}
 
-constexpr int kNone = 1;  // empty half-line
-constexpr int kAll = 2;   // every x
-constexpr int kUpTo = 3;  // x <= bound
-constexpr int kFrom = 4;  // x >= bound
+constexpr int kNone = 1; // empty half-line
+constexpr int kAll = 2;  // every x
+constexpr int kUpTo = 3; // x <= bound
+constexpr int kFrom = 4; // x >= bound
 
 struct HalfLine {
     int kind;

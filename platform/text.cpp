@@ -55,7 +55,9 @@ constexpr int kMaxCoord = 12;
 constexpr int kMaxAdvance = 12;
 constexpr std::size_t kMaxFontBytes = 1 << 20;
 
-int Scale(int v, int size) { return v * kMult[size] / kDiv[size]; }
+int Scale(int v, int size) {
+    return v * kMult[size] / kDiv[size];
+}
 
 const Font* CurrentFont() {
     int16_t id = Graph().textFont;
@@ -148,8 +150,7 @@ bool ParseGlyph(std::string_view line, Font& font) {
                 first = false;
             }
             if (points.size() == 1) // a dot: draw the point onto itself
-                font.points.push_back(
-                    {font.points.back().x, font.points.back().y, true});
+                font.points.push_back({font.points.back().x, font.points.back().y, true});
         }
     }
     glyph.count = static_cast<uint32_t>(font.points.size()) - glyph.first;
@@ -174,7 +175,8 @@ std::optional<Font> ParseFont(std::string_view text) {
     bool ended = false;
     for (std::string_view raw : Split(text, '\n')) {
         std::size_t comment = raw.find(" #");
-        std::string_view line = Trim(comment == std::string_view::npos ? raw : raw.substr(0, comment));
+        std::string_view line =
+            Trim(comment == std::string_view::npos ? raw : raw.substr(0, comment));
         if (line.empty() || line.front() == '#')
             continue;
         if (ended)
@@ -233,9 +235,13 @@ int16_t FontIdByName(std::string_view name) {
     return grError;
 }
 
-bool FontRegistered(int16_t font) { return font >= 1 && font <= static_cast<int>(fonts.size()); }
+bool FontRegistered(int16_t font) {
+    return font >= 1 && font <= static_cast<int>(fonts.size());
+}
 
-void ResetFonts() { fonts.clear(); }
+void ResetFonts() {
+    fonts.clear();
+}
 
 int TextAdvance(std::string_view text) {
     const Font* font = CurrentFont();
