@@ -121,9 +121,10 @@ void Chunk(std::vector<uint8_t>& png, const char* type, const std::vector<uint8_
         png.push_back(static_cast<uint8_t>(crc >> shift));
 }
 
-} // namespace
+// No transparent colour: the screenshots are whole screens, opaque everywhere.
+constexpr int kOpaque = -1;
 
-std::vector<uint8_t> EncodePng(const uint8_t* pixels, int width, int height) {
+std::vector<uint8_t> Encode(const uint8_t* pixels, int width, int height, int transparent) {
     std::vector<uint8_t> png = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
     std::vector<uint8_t> header;
     for (uint32_t v : {static_cast<uint32_t>(width), static_cast<uint32_t>(height)})
@@ -136,6 +137,12 @@ std::vector<uint8_t> EncodePng(const uint8_t* pixels, int width, int height) {
         palette.insert(palette.end(), {static_cast<uint8_t>(rgb >> 16),
                                        static_cast<uint8_t>(rgb >> 8), static_cast<uint8_t>(rgb)});
     Chunk(png, "PLTE", palette);
+    if (transparent != kOpaque) {
+        // Alpha per palette entry up to the transparent one; the entries after it stay opaque.
+        std::vector<uint8_t> alpha(static_cast<std::size_t>(transparent) + 1, 255);
+        alpha.back() = 0;
+        Chunk(png, "tRNS", alpha);
+    }
     std::vector<uint8_t> raw;
     raw.reserve(static_cast<std::size_t>((width + 1) * height));
     for (int y = 0; y < height; ++y) {
@@ -148,11 +155,30 @@ std::vector<uint8_t> EncodePng(const uint8_t* pixels, int width, int height) {
     return png;
 }
 
-bool WritePng(const std::string& path, const uint8_t* pixels, int width, int height) {
-    std::vector<uint8_t> png = EncodePng(pixels, width, height);
+bool Write(const std::string& path, const std::vector<uint8_t>& png) {
     std::FILE* f = std::fopen(path.c_str(), "wb");
     if (f == nullptr)
         return false;
     bool ok = std::fwrite(png.data(), 1, png.size(), f) == png.size();
     return std::fclose(f) == 0 && ok;
+}
+
+} // namespace
+
+std::vector<uint8_t> EncodePng(const uint8_t* pixels, int width, int height) {
+    return Encode(pixels, width, height, kOpaque);
+}
+
+std::vector<uint8_t> EncodePng(const uint8_t* pixels, int width, int height,
+                               uint8_t transparentColor) {
+    return Encode(pixels, width, height, transparentColor & 15);
+}
+
+bool WritePng(const std::string& path, const uint8_t* pixels, int width, int height) {
+    return Write(path, EncodePng(pixels, width, height));
+}
+
+bool WritePng(const std::string& path, const uint8_t* pixels, int width, int height,
+              uint8_t transparentColor) {
+    return Write(path, EncodePng(pixels, width, height, transparentColor));
 }

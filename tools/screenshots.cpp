@@ -1,12 +1,17 @@
 // Renders the program's screens on the headless backend and writes them as PNG files:
 //     odhad_screenshots <directory>
-// Each screen is reached by playing the real program with scripted keys and random numbers.
+// (the directory is made if need be).
+// Each screen is reached by playing the real program with scripted keys and random numbers; a
+// screen whose script does not play out exactly (a random number left over, or one more asked
+// for) is an error, so that the pictures cannot quietly show something else.
 #include "app/program_main.h"
 #include "app/program_state.h"
 #include "platform/headless/headless.h"
 
 #include <cstdio>
+#include <filesystem>
 #include <string>
+#include <system_error>
 #include <vector>
 
 namespace {
@@ -17,17 +22,35 @@ struct Screen {
     std::vector<int16_t> randoms;
 };
 
+std::string Repeat(const std::string& key, int times) {
+    std::string keys;
+    for (int i = 0; i < times; ++i)
+        keys += key;
+    return keys;
+}
+
 bool Render(const std::string& dir, const Screen& screen) {
     headless::Reset();
     state = ProgramState{};
     headless::ScriptKeys(screen.keys);
     headless::ScriptRandoms(screen.randoms);
+    int unscripted = 0;
+    headless::SetRandomHook([&unscripted](int16_t) -> int16_t {
+        ++unscripted;
+        return 0;
+    });
     try {
         ProgramMain();
     } catch (const headless::ScriptExhausted&) {
         // the program now waits for the next key: this is the screen to keep
     } catch (const headless::ProgramHalted& halted) {
         std::fprintf(stderr, "%s: the program ended with code %d\n", screen.file, halted.code);
+        return false;
+    }
+    if (unscripted > 0 || headless::RandomsLeft() > 0) {
+        std::fprintf(stderr,
+                     "%s: the script did not play out: %d random numbers missing, %zu left\n",
+                     screen.file, unscripted, headless::RandomsLeft());
         return false;
     }
     std::string path = dir + "/" + screen.file;
@@ -46,21 +69,53 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "usage: %s <directory>\n", argv[0]);
         return 2;
     }
+    std::error_code error;
+    std::filesystem::create_directories(argv[1], error);
+    if (error) {
+        std::fprintf(stderr, "cannot make %s: %s\n", argv[1], error.message().c_str());
+        return 1;
+    }
     using namespace keyscript;
     const std::string enter = Enter;
+    const std::string next = " "; // any key on the results goes on to the next task
+    // The menu items, from the first one down.
+    const std::string decimal = enter;
+    const std::string percent = Down + enter;
+    const std::string fractions = Down + Down + enter;
+
+    // The random numbers each task asks for, in order (see exercises/): the task roll first
+    // (Random(9), or Random(11) in fraction practice), then the task's own.
     const std::vector<Screen> screens = {
         {"menu.png", Down, {}},
-        // Percent practice, a block bar: roll 1, block bar, target 45%, scale 3, height 60,
-        // start 20 px; the pupil grows the bar and confirms.
-        {"bar-task.png",
-         Down + enter + Right + Right + Right + Right + Right + Right + Up + Up + enter,
-         {0, 0, 35, 2, 40, 20}},
-        // Decimal practice, pie adjustment: roll 6, target 0,62, radius 110, start 20%.
-        {"pie-task.png", enter + Left + Left + Left + Left + Up + Up + enter, {5, 52, 50, 15}},
-        // Percent practice, bar estimate: roll 4, target 37%, scale 2, height 80; typed 40.
-        {"estimate-task.png", Down + enter + "40" + enter, {3, 28, 1, 60}},
-        // Fraction practice, fraction pie: roll 8, fraction 3/8, radius 150; typed 2 over 5.
-        {"fraction-task.png", Down + Down + enter + "2" + enter + "5" + enter, {7, 6, 2, 50}},
+        // Percentages, setting a block bar: roll 1, block bar, target 45 %, scale 3, height 60,
+        // start 20 px; the pupil grows the bar and confirms. The red mark shows 45 %.
+        {"bar-adjust.png", percent + Repeat(Right, 6) + Up + Up + enter, {0, 0, 35, 2, 40, 20}},
+        // Decimal numbers, four tasks in a row, to fill the column of deviations:
+        // - bar estimate: roll 4, target 0,37, scale 1, height 70; typed 4, that is 0,40;
+        // - pie estimate: roll 8, target 0,80, radius 140; typed 75;
+        // - thin bar: roll 1, thin, target 0,64, block scale and height drawn and dropped, thin
+        //   scale 3, start 10 px; ten fast steps and one small one, 191 px of 192;
+        // - pie: roll 6, target 0,62, radius 110, start 20 %; four fast steps, two small ones.
+        {"pie-adjust.png",
+         decimal + "4" + enter + next + "75" + enter + next + Repeat(Right, 10) + Up + enter +
+             next + Repeat(Left, 4) + Up + Up + enter,
+         {3, 28, 0, 50, 7, 71, 40, 0, 1, 54, 0, 30, 1, 10, 5, 52, 50, 15}},
+        // Percentages, bar estimate: roll 4, target 37 %, scale 2, height 80; typed 40.
+        {"bar-estimate.png", percent + "40" + enter, {3, 28, 1, 60}},
+        // Decimal numbers, pie estimate: roll 9, target 0,33, radius 160; a single digit typed,
+        // 3, is tenths: 0,30.
+        {"pie-estimate.png", decimal + "3" + enter, {8, 24, 60}},
+        // Fractions, setting a thin bar: roll 1, thin, target drawn and dropped, denominator 4,
+        // numerator 3, block scale and height drawn and dropped, thin scale 2, start 30 px;
+        // ten fast steps to 150 px and two small ones back.
+        {"fraction-adjust.png",
+         fractions + Repeat(Right, 10) + Down + Down + enter,
+         {0, 1, 50, 2, 2, 0, 10, 0, 30}},
+        // Fractions, fraction pie: roll 8, denominator 8, numerator 3, radius 150; typed 2/5.
+        {"fraction-pie.png", fractions + "2" + enter + "5" + enter, {7, 6, 2, 50}},
+        // Fractions, fraction bar: roll 10, denominator 5, numerator 2, scale 3, height 50;
+        // typed 1/3.
+        {"fraction-bar.png", fractions + "1" + enter + "3" + enter, {9, 3, 1, 2, 30}},
     };
     bool ok = true;
     for (const Screen& screen : screens)
