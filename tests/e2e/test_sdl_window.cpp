@@ -1,0 +1,485 @@
+// The window backend in a real X display: what the screen shows, which codes real key events
+// give, and how the program ends.
+#include "platform/palette.h"
+#include "tests/e2e/xvfb_session.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <chrono>
+#include <csignal>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <set>
+#include <sstream>
+#include <thread>
+
+using namespace e2e;
+using namespace std::chrono_literals;
+
+namespace {
+
+const std::string kProbe = SDL_PROBE_PATH;
+constexpr const char* kGraphicsError = "BGI Error: Graphics not initialized (use InitGraph)\n";
+
+// The probe writes what it drew to its first argument.
+App LaunchProbe(XvfbSession& session, const TempDir& dir, LaunchOptions options = {}) {
+    options.args = {dir.File("frame")};
+    return session.Launch(kProbe, options);
+}
+
+std::vector<uint8_t> ReadFrame(const TempDir& dir) {
+    std::ifstream in(dir.File("frame"), std::ios::binary);
+    std::vector<uint8_t> frame((std::istreambuf_iterator<char>(in)),
+                               std::istreambuf_iterator<char>());
+    if (frame.size() != static_cast<std::size_t>(PictureWidth) * PictureHeight)
+        throw Failure("the probe's frame file has " + std::to_string(frame.size()) + " bytes");
+    return frame;
+}
+
+std::string Hex(uint32_t rgb) {
+    char text[8];
+    std::snprintf(text, sizeof text, "%06X", rgb);
+    return text;
+}
+
+// Every screen pixel of the area as the frame makes it: each picture pixel a block of its
+// palette colour, black around the picture.
+::testing::AssertionResult ShowsExactly(const Screenshot& shot, const PictureFit& fit,
+                                        const std::vector<uint8_t>& frame, const Geometry& area) {
+    const int scale = static_cast<int>(fit.scale);
+    if (scale != fit.scale)
+        return ::testing::AssertionFailure()
+               << "the picture's scale " << fit.scale << " is not a whole number";
+    if (area.x < 0 || area.y < 0 || area.x + area.width > shot.Width() ||
+        area.y + area.height > shot.Height())
+        return ::testing::AssertionFailure()
+               << "the area " << area.width << "x" << area.height << " at " << area.x << ","
+               << area.y << " is not all on the screen";
+    const std::set<uint32_t> palette(std::begin(kPalette), std::end(kPalette));
+    const Geometry picture = fit.Bounds();
+    long wrong = 0;
+    long foreign = 0;
+    std::ostringstream first;
+    for (int y = area.y; y < area.y + area.height; ++y)
+        for (int x = area.x; x < area.x + area.width; ++x) {
+            uint32_t want = 0;
+            if (x >= picture.x && x < picture.x + picture.width && y >= picture.y &&
+                y < picture.y + picture.height) {
+                int px = (x - picture.x) / scale;
+                int py = (y - picture.y) / scale;
+                want = kPalette[frame[static_cast<std::size_t>(py) * PictureWidth + px]];
+            }
+            uint32_t got = shot.At(x, y);
+            if (!palette.contains(got))
+                ++foreign;
+            if (got != want && wrong++ < 5)
+                first << "\n  screen " << x << "," << y << ": " << Hex(got) << ", expected "
+                      << Hex(want);
+        }
+    if (wrong == 0)
+        return ::testing::AssertionSuccess();
+    return ::testing::AssertionFailure() << wrong << " pixels differ, " << foreign
+                                         << " of them in no palette colour; first:" << first.str();
+}
+
+// Waits for the frame in the area, which may still be moving (the window manager places a window
+// after its size changes), then checks it, with the details of the last mismatch.
+::testing::AssertionResult ShowsSoon(App& app, const std::vector<uint8_t>& frame,
+                                     const std::function<Geometry()>& area) {
+    std::optional<Screenshot> last;
+    Geometry where;
+    try {
+        app.WaitForScreen(
+            [&](const Screenshot& shot) {
+                last = shot;
+                where = area();
+                return static_cast<bool>(
+                    ShowsExactly(shot, PictureFit::Within(where), frame, where));
+            },
+            5s, "the frame");
+        return ::testing::AssertionSuccess();
+    } catch (const Failure& failure) {
+        if (!last)
+            throw;
+        return ShowsExactly(*last, PictureFit::Within(where), frame, where) << "\n"
+                                                                            << failure.what();
+    }
+}
+
+std::vector<int> Codes(const std::vector<std::string>& lines, std::size_t from, std::size_t to) {
+    std::vector<int> codes;
+    for (std::size_t i = from; i < to; ++i)
+        codes.push_back(std::stoi(lines[i]));
+    return codes;
+}
+
+Geometry WaitForGeometry(App& app, const std::function<bool(const Geometry&)>& ok,
+                         const std::string& what) {
+    Geometry g;
+    auto deadline = std::chrono::steady_clock::now() + 5s;
+    while (!ok(g = app.WindowGeometry())) {
+        if (std::chrono::steady_clock::now() >= deadline)
+            throw Failure("the window did not become " + what + "; it is " +
+                          std::to_string(g.width) + "x" + std::to_string(g.height) + " at " +
+                          std::to_string(g.x) + "," + std::to_string(g.y));
+        std::this_thread::sleep_for(20ms);
+    }
+    return g;
+}
+
+// --- The picture --------------------------------------------------------------------------
+
+struct ScreenCase {
+    int width;
+    int height;
+    Geometry picture; // where the picture must be
+};
+
+void PrintTo(const ScreenCase& c, std::ostream* out) {
+    *out << c.width << "x" << c.height;
+}
+
+class FullScreenPicture : public ::testing::TestWithParam<ScreenCase> {};
+
+TEST_P(FullScreenPicture, IsTheDrawnFramePixelExactInPaletteColours) {
+    const ScreenCase& c = GetParam();
+    XvfbSession session(c.width, c.height);
+    TempDir dir;
+    App app = LaunchProbe(session, dir);
+    std::vector<uint8_t> frame = ReadFrame(dir);
+    ASSERT_EQ(std::set<uint8_t>(frame.begin(), frame.end()).size(), 16u)
+        << "the probe's picture should show every colour";
+
+    PictureFit fit = PictureFit::Within(session.Screen());
+    ASSERT_EQ(fit.Bounds(), c.picture);
+    Screenshot shot = session.TakeScreenshot();
+    EXPECT_TRUE(ShowsExactly(shot, fit, frame, session.Screen()));
+
+    // Read back the way tests of the whole program read its screens.
+    std::vector<uint32_t> drawn;
+    for (uint8_t c : frame)
+        drawn.push_back(kPalette[c]);
+    EXPECT_TRUE(ReadPicture(shot, fit) == drawn);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Screens, FullScreenPicture,
+    ::testing::Values(ScreenCase{640, 480, {0, 0, 640, 480}},     // 1:1
+                      ScreenCase{1280, 1024, {0, 32, 1280, 960}}, // 2x, bars above and below
+                      ScreenCase{1440, 960, {80, 0, 1280, 960}}), // 2x, bars left and right
+    [](const auto& info) {
+        return "Screen" + std::to_string(info.param.width) + "x" +
+               std::to_string(info.param.height);
+    });
+
+struct WindowCase {
+    int width;
+    int height;
+    int windowWidth;
+    int windowHeight;
+};
+
+void PrintTo(const WindowCase& c, std::ostream* out) {
+    *out << c.width << "x" << c.height;
+}
+
+class WindowMode : public ::testing::TestWithParam<WindowCase> {};
+
+TEST_P(WindowMode, F11SwitchesToAWindowAndBackWithoutTheProgramSeeingAKey) {
+    const WindowCase& c = GetParam();
+    XvfbSession session(c.width, c.height);
+    TempDir dir;
+    App app = LaunchProbe(session, dir);
+    std::vector<uint8_t> frame = ReadFrame(dir);
+
+    app.Key("F11");
+    WaitForGeometry(
+        app,
+        [&](const Geometry& g) { return g.width == c.windowWidth && g.height == c.windowHeight; },
+        std::to_string(c.windowWidth) + "x" + std::to_string(c.windowHeight));
+    EXPECT_TRUE(ShowsSoon(app, frame, [&] { return app.WindowGeometry(); }));
+
+    app.Key("F11");
+    WaitForGeometry(
+        app, [&](const Geometry& g) { return g == session.Screen(); }, "full screen");
+    EXPECT_TRUE(ShowsSoon(app, frame, [&] { return session.Screen(); }));
+
+    app.Key("a Escape");
+    EXPECT_EQ(app.WaitExit(5s), 0);
+    EXPECT_EQ(app.Proc().Stdout(), "97\n27\n");
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Screens, WindowMode,
+    ::testing::Values(WindowCase{1280, 1024, 640, 480},   // twice the picture and a frame: too big
+                      WindowCase{1920, 1440, 1280, 960}), // room for twice the picture
+    [](const auto& info) {
+        return "Screen" + std::to_string(info.param.width) + "x" +
+               std::to_string(info.param.height);
+    });
+
+// --- Keys ---------------------------------------------------------------------------------
+
+enum class Send { Keys, Text };
+
+struct KeyCase {
+    std::string keys; // xdotool key names, or the text to type
+    std::vector<int> codes;
+    Send how = Send::Keys;
+};
+
+// Sends each case's keys followed by a marker key and expects exactly the case's codes before
+// the marker's: a code delivered twice, or one too many, shows up between them.
+void ExpectCodes(App& app, const std::vector<KeyCase>& cases) {
+    constexpr int kMarker = 'x';
+    std::size_t seen = CompleteLines(app.Proc().Stdout()).size();
+    for (const KeyCase& c : cases) {
+        SCOPED_TRACE(c.keys);
+        switch (c.how) {
+        case Send::Keys:
+            app.Key(c.keys);
+            break;
+        case Send::Text:
+            app.Type(c.keys);
+            break;
+        }
+        app.Key("x");
+        std::vector<int> got;
+        app.Proc().WaitForStdout(
+            [&](const std::string& out) {
+                auto lines = CompleteLines(out);
+                for (std::size_t i = seen; i < lines.size(); ++i)
+                    if (std::stoi(lines[i]) == kMarker) {
+                        got = Codes(lines, seen, i);
+                        seen = i + 1;
+                        return true;
+                    }
+                return false;
+            },
+            5s, "the codes of \"" + c.keys + "\"");
+        EXPECT_EQ(got, c.codes);
+    }
+}
+
+std::vector<int> Digits() {
+    std::vector<int> codes;
+    for (int c = '0'; c <= '9'; ++c)
+        codes.push_back(c);
+    return codes;
+}
+
+TEST(WindowKeys, EveryKeyGivesItsCodesExactlyOnce) {
+    XvfbSession session(640, 480);
+    TempDir dir;
+    App app = LaunchProbe(session, dir);
+    ExpectCodes(
+        app, {
+                 {"Down", {0, 80}},
+                 {"Up", {0, 72}},
+                 {"Left", {0, 75}},
+                 {"Right", {0, 77}},
+                 {"Delete", {0, 83}},
+                 {"Home", {0, 71}},
+                 {"End", {0, 79}},
+                 {"Prior", {0, 73}},
+                 {"Next", {0, 81}},
+                 {"Insert", {0, 82}},
+                 {"F1 F2 F3 F4 F5 F6 F7 F8 F9 F10",
+                  {0, 59, 0, 60, 0, 61, 0, 62, 0, 63, 0, 64, 0, 65, 0, 66, 0, 67, 0, 68}},
+                 {"F12", {0, 134}},
+                 {"Return", {13}},
+                 {"KP_Enter", {13}},
+                 {"BackSpace", {8}},
+                 {"Tab", {9}},
+                 {"space", {32}},
+                 {"S", {83}},
+                 {"s", {115}},
+                 {"shift+s", {83}},
+                 {"0 1 2 3 4 5 6 7 8 9", Digits()},
+                 {"ctrl+s ctrl+1 ctrl+Down alt+s alt+Down", {}},
+                 // Xvfb starts with NumLock off: the keypad moves.
+                 {"KP_Up KP_Down KP_Left KP_Right KP_Home KP_End KP_Prior KP_Next "
+                  "KP_Insert KP_Delete KP_Begin",
+                  {0, 72, 0, 80, 0, 75, 0, 77, 0, 71, 0, 79, 0, 73, 0, 81, 0, 82, 0, 83}},
+                 {"Num_Lock", {}},
+                 // The same keys with NumLock on: xdotool names a keypad key by its
+                 // NumLock-off symbol, the server gives the digit.
+                 {"KP_Insert KP_End KP_Down KP_Next KP_Left KP_Begin KP_Right KP_Home "
+                  "KP_Up KP_Prior",
+                  Digits()},
+                 {"KP_Delete KP_Add KP_Subtract KP_Multiply KP_Divide", {'.', '+', '-', '*', '/'}},
+                 {"shift+KP_Up", {0, 72}}, // Shift inverts NumLock
+                 {"Num_Lock", {}},
+                 {"KP_Up", {0, 72}},
+                 {"S0s", {83, 48, 115}, Send::Text},
+             });
+    app.Key("Escape");
+    EXPECT_EQ(app.WaitExit(5s), 0);
+    EXPECT_EQ(CompleteLines(app.Proc().Stdout()).back(), "27");
+    EXPECT_EQ(app.Proc().Stderr(), "");
+}
+
+TEST(WindowKeys, CzechLayoutGivesKamenickyCodes) {
+    XvfbSession session(640, 480);
+    session.SetKeyboardLayout("cz");
+    TempDir dir;
+    App app = LaunchProbe(session, dir);
+    ExpectCodes(app, {
+                         {"rcaron scaron ecaron uring zcaron yacute aacute iacute eacute ccaron",
+                          {169, 168, 136, 150, 145, 152, 160, 161, 130, 135}},
+                         {"Caps_Lock rcaron scaron ccaron Caps_Lock", {158, 155, 128}},
+                         {"0 1 2 3 4 5 6 7 8 9", Digits()}, // with Shift on this layout
+                         {"EuroSign", {}},                  // no Kamenicky code
+                         {"řeč", {169, 'e', 135}, Send::Text},
+                     });
+}
+
+TEST(WindowKeys, HeldKeysRepeatWithOrWithoutACharacter) {
+    XvfbSession session(640, 480);
+    TempDir dir;
+    App app = LaunchProbe(session, dir);
+    const std::pair<const char*, std::vector<int>> cases[] = {
+        {"Down", {0, 80}},
+        {"BackSpace", {8}},
+        {"a", {'a'}},
+    };
+    std::size_t seen = 0;
+    for (const auto& [key, once] : cases) {
+        SCOPED_TRACE(key);
+        // Held until the server's auto-repeat has repeated it a few times.
+        app.KeyDown(key);
+        app.Proc().WaitForStdout(
+            [&](const std::string& out) {
+                return CompleteLines(out).size() >= seen + 3 * once.size();
+            },
+            5s, std::string("repeats of ") + key);
+        app.KeyUp(key);
+        app.Key("x");
+        app.Proc().WaitForStdout(
+            [&](const std::string& out) { return CompleteLines(out).back() == "120"; }, 5s,
+            "the marker key");
+        auto lines = CompleteLines(app.Proc().Stdout());
+        std::vector<int> got = Codes(lines, seen, lines.size() - 1);
+        seen = lines.size();
+        ASSERT_GE(got.size(), 3 * once.size());
+        ASSERT_EQ(got.size() % once.size(), 0u);
+        for (std::size_t i = 0; i < got.size(); i += once.size())
+            EXPECT_EQ(std::vector<int>(got.begin() + i, got.begin() + i + once.size()), once);
+    }
+}
+
+// --- Ending -------------------------------------------------------------------------------
+
+struct EndCase {
+    const char* how;
+    std::function<void(App&)> end;
+};
+
+void PrintTo(const EndCase& c, std::ostream* out) {
+    *out << c.how;
+}
+
+class WindowEnd : public ::testing::TestWithParam<EndCase> {};
+
+TEST_P(WindowEnd, EndsTheWaitingProgramWithCodeZero) {
+    XvfbSession session(640, 480);
+    TempDir dir;
+    App app = LaunchProbe(session, dir);
+    GetParam().end(app);
+    EXPECT_EQ(app.WaitExit(5s), 0);
+    EXPECT_EQ(app.Proc().Stdout(), "");
+    EXPECT_EQ(app.Proc().Stderr(), "");
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Requests, WindowEnd,
+    ::testing::Values(EndCase{"CloseRequest", [](App& app) { app.Close(); }},
+                      EndCase{"Sigterm", [](App& app) { app.Proc().Signal(SIGTERM); }},
+                      EndCase{"Sigint", [](App& app) { app.Proc().Signal(SIGINT); }}),
+    [](const auto& info) { return std::string(info.param.how); });
+
+// --- Without a display --------------------------------------------------------------------
+
+// A display number that no server holds.
+std::string DeadDisplay() {
+    for (int n = 150;; ++n) {
+        std::string number = std::to_string(n);
+        if (!std::filesystem::exists("/tmp/.X11-unix/X" + number) &&
+            !std::filesystem::exists("/tmp/.X" + number + "-lock"))
+            return ":" + number;
+    }
+}
+
+EnvChanges NoDisplay(EnvChanges more) {
+    EnvChanges env = {{"DISPLAY", std::nullopt},
+                      {"WAYLAND_DISPLAY", std::nullopt},
+                      {"WAYLAND_SOCKET", std::nullopt},
+                      {"SDL_VIDEODRIVER", std::nullopt},
+                      {"XDG_RUNTIME_DIR", std::nullopt}};
+    env.insert(env.end(), more.begin(), more.end());
+    return env;
+}
+
+TEST(WindowWithoutDisplay, FirstDrawingEndsWithTheGraphicsErrorAndCodeOne) {
+    TempDir runtime;
+    const std::pair<const char*, EnvChanges> cases[] = {
+        {"no DISPLAY", NoDisplay({})},
+        {"dead DISPLAY", NoDisplay({{"DISPLAY", DeadDisplay()}})},
+        {"no DISPLAY, a runtime directory without Wayland",
+         NoDisplay({{"XDG_RUNTIME_DIR", runtime.Path()}})},
+        {"empty SDL_VIDEODRIVER", NoDisplay({{"SDL_VIDEODRIVER", ""}})},
+    };
+    for (const auto& [name, env] : cases) {
+        SCOPED_TRACE(name);
+        RunResult r = e2e::Run({kProbe}, 10s, env);
+        EXPECT_EQ(r.exitCode, 1);
+        EXPECT_EQ(r.err, kGraphicsError);
+        EXPECT_EQ(r.out, "");
+    }
+}
+
+TEST(WindowWithoutDisplay, InvisibleDriverWorksWhenAskedForByName) {
+    for (const char* driver : {"offscreen", "dummy"}) {
+        SCOPED_TRACE(driver);
+        TempDir dir;
+        Process probe = Process::Spawn({kProbe, dir.File("frame")},
+                                       {NoDisplay({{"SDL_VIDEODRIVER", driver}}), "", -1});
+        // The frame file appears once the drawing has succeeded, i.e. the graphics opened.
+        auto deadline = std::chrono::steady_clock::now() + 10s;
+        std::error_code error;
+        while (std::filesystem::file_size(dir.File("frame"), error) !=
+               static_cast<std::uintmax_t>(PictureWidth) * PictureHeight) {
+            ASSERT_FALSE(probe.Exited()) << probe.Report();
+            ASSERT_LT(std::chrono::steady_clock::now(), deadline) << probe.Report();
+            std::this_thread::sleep_for(20ms);
+        }
+        probe.Signal(SIGTERM);
+        EXPECT_EQ(probe.WaitExit(5s), 0);
+        EXPECT_EQ(probe.Stderr(), "");
+    }
+}
+
+// --- Idle ---------------------------------------------------------------------------------
+
+TEST(WindowIdle, WaitingForAKeyUsesNoCpu) {
+    XvfbSession session(640, 480);
+    TempDir dir;
+    auto start = std::chrono::steady_clock::now();
+    App app = LaunchProbe(session, dir);
+    auto shown = std::chrono::steady_clock::now() - start;
+    RecordProperty("first_frame_ms",
+                   static_cast<int>(std::chrono::duration_cast<Ms>(shown).count()));
+    RecordProperty("rss_kib", static_cast<int>(app.Proc().RssKiB()));
+
+    auto cpuBefore = app.Proc().CpuTime();
+    auto wallBefore = std::chrono::steady_clock::now();
+    std::this_thread::sleep_for(2s);
+    auto cpu = app.Proc().CpuTime() - cpuBefore;
+    auto wall = std::chrono::steady_clock::now() - wallBefore;
+    RecordProperty("idle_cpu_ms", static_cast<int>(cpu.count() / 1000));
+    EXPECT_LT(cpu, wall / 20) << "CPU time while waiting in ReadKey";
+}
+
+} // namespace

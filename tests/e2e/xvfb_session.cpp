@@ -1,0 +1,709 @@
+#include "tests/e2e/xvfb_session.h"
+
+#include <fcntl.h>
+#include <poll.h>
+#include <sys/prctl.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <csignal>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <thread>
+
+extern char** environ;
+
+namespace e2e {
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+// How often the waits look again: short enough not to slow the tests, long enough not to load
+// the machine.
+constexpr Ms kPollInterval{20};
+
+std::string Tail(const std::string& text, std::size_t chars = 2000) {
+    return text.size() <= chars ? text : "..." + text.substr(text.size() - chars);
+}
+
+std::string Joined(const std::vector<std::string>& argv) {
+    std::string s;
+    for (const auto& a : argv)
+        s += (s.empty() ? "" : " ") + a;
+    return s;
+}
+
+bool OnPath(const std::string& program) {
+    const char* path = std::getenv("PATH");
+    std::stringstream dirs(path != nullptr ? path : "/usr/bin:/bin");
+    std::string dir;
+    while (std::getline(dirs, dir, ':'))
+        if (!dir.empty() && access((dir + "/" + program).c_str(), X_OK) == 0)
+            return true;
+    return false;
+}
+
+std::vector<std::string> Environment(const EnvChanges& changes) {
+    std::vector<std::string> env;
+    for (char** e = environ; *e != nullptr; ++e)
+        env.emplace_back(*e);
+    for (const auto& [name, value] : changes) {
+        std::erase_if(env, [&](const std::string& entry) {
+            return entry.size() > name.size() && entry.compare(0, name.size(), name) == 0 &&
+                   entry[name.size()] == '=';
+        });
+        if (value)
+            env.push_back(name + "=" + *value);
+    }
+    return env;
+}
+
+std::vector<char*> Pointers(std::vector<std::string>& strings) {
+    std::vector<char*> p;
+    for (auto& s : strings)
+        p.push_back(s.data());
+    p.push_back(nullptr);
+    return p;
+}
+
+template <class Done> bool PollUntil(Done done, Ms timeout) {
+    auto deadline = Clock::now() + timeout;
+    for (;;) {
+        if (done())
+            return true;
+        if (Clock::now() >= deadline)
+            return false;
+        std::this_thread::sleep_for(kPollInterval);
+    }
+}
+
+long StatField(pid_t pid, int field) {
+    std::ifstream in("/proc/" + std::to_string(pid) + "/stat");
+    std::string stat((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    // The command name may hold spaces and parentheses: fields are counted after its last ')'.
+    auto close = stat.rfind(')');
+    if (close == std::string::npos)
+        throw Failure("cannot read /proc/" + std::to_string(pid) + "/stat");
+    std::istringstream rest(stat.substr(close + 1));
+    std::string value;
+    for (int i = 3; i <= field; ++i)
+        rest >> value;
+    return std::stol(value);
+}
+
+} // namespace
+
+// --- Process -------------------------------------------------------------------------------
+
+Process Process::Spawn(const std::vector<std::string>& argv, const SpawnOptions& options) {
+    if (argv.empty())
+        throw Failure("nothing to run");
+    std::vector<std::string> args = argv;
+    std::vector<std::string> env = Environment(options.env);
+    std::vector<char*> argp = Pointers(args);
+    std::vector<char*> envp = Pointers(env);
+
+    int out[2] = {-1, -1};
+    int err[2] = {-1, -1};
+    int status[2];
+    int logFd = -1;
+    if (!options.outputFile.empty()) {
+        logFd = open(options.outputFile.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0644);
+        if (logFd < 0)
+            throw Failure("cannot open " + options.outputFile + ": " + std::strerror(errno));
+    } else if (pipe2(out, O_CLOEXEC) != 0 || pipe2(err, O_CLOEXEC) != 0) {
+        throw Failure(std::string("pipe: ") + std::strerror(errno));
+    }
+    // Tells the parent why exec failed; closed by a successful exec.
+    if (pipe2(status, O_CLOEXEC) != 0)
+        throw Failure(std::string("pipe: ") + std::strerror(errno));
+
+    const pid_t parent = getpid();
+    pid_t pid = fork();
+    if (pid < 0)
+        throw Failure(std::string("fork: ") + std::strerror(errno));
+    if (pid == 0) {
+        // Nothing may outlive a test run that was killed.
+        prctl(PR_SET_PDEATHSIG, SIGKILL);
+        if (getppid() != parent)
+            _exit(127);
+        setpgid(0, 0);
+        int null = open("/dev/null", O_RDONLY);
+        dup2(null, 0);
+        dup2(logFd >= 0 ? logFd : out[1], 1);
+        dup2(logFd >= 0 ? logFd : err[1], 2);
+        if (options.passFd >= 0)
+            dup2(options.passFd, 3);
+        execvpe(argp[0], argp.data(), envp.data());
+        int e = errno;
+        (void)!write(status[1], &e, sizeof e);
+        _exit(127);
+    }
+    close(status[1]);
+    if (logFd >= 0)
+        close(logFd);
+    else {
+        close(out[1]);
+        close(err[1]);
+    }
+    int childErrno = 0;
+    ssize_t n;
+    do
+        n = read(status[0], &childErrno, sizeof childErrno);
+    while (n < 0 && errno == EINTR);
+    close(status[0]);
+    if (n == sizeof childErrno) {
+        waitpid(pid, nullptr, 0);
+        if (logFd < 0) {
+            close(out[0]);
+            close(err[0]);
+        }
+        throw Failure("cannot run " + argv[0] + ": " + std::strerror(childErrno));
+    }
+
+    Process p;
+    p.pid_ = pid;
+    p.name_ = std::filesystem::path(argv[0]).filename().string();
+    if (logFd < 0) {
+        p.out_ = out[0];
+        p.err_ = err[0];
+        fcntl(p.out_, F_SETFL, O_NONBLOCK);
+        fcntl(p.err_, F_SETFL, O_NONBLOCK);
+    }
+    return p;
+}
+
+Process::Process(Process&& other) noexcept {
+    *this = std::move(other);
+}
+
+Process& Process::operator=(Process&& other) noexcept {
+    if (this != &other) {
+        if (pid_ > 0 && !exitCode_) {
+            kill(pid_, SIGKILL);
+            waitpid(pid_, nullptr, 0);
+        }
+        CloseFds();
+        pid_ = std::exchange(other.pid_, -1);
+        out_ = std::exchange(other.out_, -1);
+        err_ = std::exchange(other.err_, -1);
+        name_ = std::move(other.name_);
+        stdout_ = std::move(other.stdout_);
+        stderr_ = std::move(other.stderr_);
+        exitCode_ = std::exchange(other.exitCode_, std::nullopt);
+    }
+    return *this;
+}
+
+Process::~Process() {
+    if (pid_ > 0 && !exitCode_) {
+        kill(pid_, SIGKILL);
+        waitpid(pid_, nullptr, 0);
+    }
+    CloseFds();
+}
+
+void Process::CloseFds() {
+    if (out_ >= 0)
+        close(out_);
+    if (err_ >= 0)
+        close(err_);
+    out_ = err_ = -1;
+}
+
+bool Process::Exited() {
+    if (exitCode_)
+        return true;
+    if (pid_ <= 0)
+        return true;
+    int status = 0;
+    pid_t r = waitpid(pid_, &status, WNOHANG);
+    if (r == pid_) {
+        exitCode_ = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+        return true;
+    }
+    return false;
+}
+
+void Process::Drain(Ms wait) {
+    pollfd fds[2];
+    int n = 0;
+    if (out_ >= 0)
+        fds[n++] = {out_, POLLIN, 0};
+    if (err_ >= 0)
+        fds[n++] = {err_, POLLIN, 0};
+    if (n == 0) {
+        if (wait.count() > 0)
+            std::this_thread::sleep_for(wait);
+        return;
+    }
+    if (poll(fds, static_cast<nfds_t>(n), static_cast<int>(wait.count())) <= 0)
+        return;
+    for (int i = 0; i < n; ++i) {
+        if (fds[i].revents == 0)
+            continue;
+        int& fd = fds[i].fd == out_ ? out_ : err_;
+        std::string& sink = fds[i].fd == out_ ? stdout_ : stderr_;
+        char buffer[65536];
+        for (;;) {
+            ssize_t got = read(fd, buffer, sizeof buffer);
+            if (got > 0) {
+                sink.append(buffer, static_cast<std::size_t>(got));
+                continue;
+            }
+            if (got == 0 || (errno != EAGAIN && errno != EINTR)) {
+                close(fd);
+                fd = -1;
+            }
+            break;
+        }
+    }
+}
+
+int Process::WaitExit(Ms timeout) {
+    auto deadline = Clock::now() + timeout;
+    while (!Exited()) {
+        auto left = std::chrono::duration_cast<Ms>(deadline - Clock::now());
+        if (left.count() <= 0)
+            throw Failure(name_ + " did not exit within " + std::to_string(timeout.count()) +
+                          " ms\n" + Report());
+        // Reading meanwhile keeps a chatty child from blocking on a full pipe.
+        Drain(std::min(left, Ms(10)));
+    }
+    Drain(Ms(0));
+    return *exitCode_;
+}
+
+void Process::Signal(int signal) {
+    if (pid_ > 0 && !Exited())
+        kill(pid_, signal);
+}
+
+void Process::Stop(Ms grace) {
+    if (pid_ <= 0 || Exited())
+        return;
+    kill(pid_, SIGTERM);
+    try {
+        WaitExit(grace);
+    } catch (const Failure&) {
+        kill(pid_, SIGKILL);
+        WaitExit(Ms(5000));
+    }
+}
+
+const std::string& Process::Stdout() {
+    Drain(Ms(0));
+    return stdout_;
+}
+
+const std::string& Process::Stderr() {
+    Drain(Ms(0));
+    return stderr_;
+}
+
+void Process::WaitForStdout(const std::function<bool(const std::string&)>& done, Ms timeout,
+                            const std::string& what) {
+    auto deadline = Clock::now() + timeout;
+    for (;;) {
+        Drain(Ms(0));
+        if (done(stdout_))
+            return;
+        if (Exited()) {
+            Drain(Ms(0));
+            if (done(stdout_))
+                return;
+            throw Failure(name_ + " exited while waiting for " + what + "\n" + Report());
+        }
+        auto left = std::chrono::duration_cast<Ms>(deadline - Clock::now());
+        if (left.count() <= 0)
+            throw Failure("timed out after " + std::to_string(timeout.count()) +
+                          " ms waiting for " + what + "\n" + Report());
+        Drain(std::min(left, kPollInterval));
+    }
+}
+
+std::chrono::microseconds Process::CpuTime() const {
+    long ticks = StatField(pid_, 14) + StatField(pid_, 15);
+    return std::chrono::microseconds(ticks * 1000000L / sysconf(_SC_CLK_TCK));
+}
+
+long Process::RssKiB() const {
+    std::ifstream in("/proc/" + std::to_string(pid_) + "/status");
+    std::string line;
+    while (std::getline(in, line))
+        if (line.rfind("VmRSS:", 0) == 0)
+            return std::stol(line.substr(6));
+    return -1;
+}
+
+std::string Process::Report() {
+    Drain(Ms(0));
+    std::string state = exitCode_ ? "exited with " + std::to_string(*exitCode_) : "running";
+    return name_ + " (pid " + std::to_string(pid_) + ", " + state + ")\n--- stdout:\n" +
+           Tail(stdout_) + "\n--- stderr:\n" + Tail(stderr_);
+}
+
+RunResult Run(const std::vector<std::string>& argv, Ms timeout, const EnvChanges& env) {
+    Process p = Process::Spawn(argv, {env, "", -1});
+    RunResult r;
+    try {
+        r.exitCode = p.WaitExit(timeout);
+    } catch (const Failure&) {
+        throw Failure("`" + Joined(argv) + "` did not finish within " +
+                      std::to_string(timeout.count()) + " ms\n" + p.Report());
+    }
+    r.out = p.Stdout();
+    r.err = p.Stderr();
+    return r;
+}
+
+std::vector<std::string> CompleteLines(const std::string& text) {
+    std::vector<std::string> lines;
+    std::size_t start = 0;
+    for (std::size_t nl; (nl = text.find('\n', start)) != std::string::npos; start = nl + 1)
+        lines.push_back(text.substr(start, nl - start));
+    return lines;
+}
+
+// --- Screenshots and the picture on them ----------------------------------------------------
+
+Screenshot::Screenshot(int width, int height, std::vector<uint8_t> rgb)
+    : width_(width), height_(height), rgb_(std::move(rgb)) {
+    if (rgb_.size() != static_cast<std::size_t>(width) * height * 3)
+        throw Failure("screenshot of " + std::to_string(rgb_.size()) + " bytes is not " +
+                      std::to_string(width) + "x" + std::to_string(height) + " RGB");
+}
+
+uint32_t Screenshot::At(int x, int y) const {
+    if (x < 0 || y < 0 || x >= width_ || y >= height_)
+        throw Failure("pixel " + std::to_string(x) + "," + std::to_string(y) +
+                      " is outside the screen");
+    const uint8_t* p = &rgb_[(static_cast<std::size_t>(y) * width_ + x) * 3];
+    return (uint32_t(p[0]) << 16) | (uint32_t(p[1]) << 8) | p[2];
+}
+
+bool Screenshot::SavePpm(const std::string& path) const {
+    std::ofstream out(path, std::ios::binary);
+    out << "P6\n" << width_ << " " << height_ << "\n255\n";
+    out.write(reinterpret_cast<const char*>(rgb_.data()),
+              static_cast<std::streamsize>(rgb_.size()));
+    return static_cast<bool>(out);
+}
+
+PictureFit PictureFit::Within(const Geometry& area) {
+    // As SDL's logical size does it: the whole scale that keeps 4:3, the picture centred.
+    double scale = std::min(double(area.width) / PictureWidth, double(area.height) / PictureHeight);
+    int w = static_cast<int>(PictureWidth * scale);
+    int h = static_cast<int>(PictureHeight * scale);
+    return {scale, area.x + (area.width - w) / 2, area.y + (area.height - h) / 2};
+}
+
+Geometry PictureFit::PixelRect(int px, int py) const {
+    int x0 = x + static_cast<int>(px * scale);
+    int y0 = y + static_cast<int>(py * scale);
+    int x1 = x + static_cast<int>((px + 1) * scale);
+    int y1 = y + static_cast<int>((py + 1) * scale);
+    return {x0, y0, x1 - x0, y1 - y0};
+}
+
+Geometry PictureFit::Bounds() const {
+    return {x, y, static_cast<int>(PictureWidth * scale), static_cast<int>(PictureHeight * scale)};
+}
+
+std::vector<uint32_t> ReadPicture(const Screenshot& shot, const PictureFit& fit) {
+    std::vector<uint32_t> picture(static_cast<std::size_t>(PictureWidth) * PictureHeight);
+    for (int py = 0; py < PictureHeight; ++py)
+        for (int px = 0; px < PictureWidth; ++px) {
+            Geometry r = fit.PixelRect(px, py);
+            picture[static_cast<std::size_t>(py) * PictureWidth + px] =
+                shot.At(r.x + r.width / 2, r.y + r.height / 2);
+        }
+    return picture;
+}
+
+// --- TempDir ---------------------------------------------------------------------------------
+
+TempDir::TempDir() {
+    std::string pattern = (std::filesystem::temp_directory_path() / "odhad-e2e-XXXXXX").string();
+    if (mkdtemp(pattern.data()) == nullptr)
+        throw Failure("mkdtemp: " + std::string(std::strerror(errno)));
+    path_ = pattern;
+}
+
+TempDir::~TempDir() {
+    std::error_code ignored;
+    std::filesystem::remove_all(path_, ignored);
+}
+
+// --- App -------------------------------------------------------------------------------------
+
+App::App(XvfbSession& session, Process process)
+    : session_(&session), process_(std::move(process)) {}
+
+void App::FindWindow(const std::string& name, Ms timeout) {
+    auto deadline = Clock::now() + timeout;
+    for (;;) {
+        if (process_.Exited())
+            throw Failure("the program ended before its window appeared\n" + process_.Report());
+        RunResult r = Run({"xdotool", "search", "--all", "--onlyvisible", "--pid",
+                           std::to_string(process_.Pid()), "--name", "^" + name + "$"},
+                          Ms(5000), {{"DISPLAY", session_->Display()}});
+        auto lines = CompleteLines(r.out);
+        if (r.exitCode == 0 && !lines.empty()) {
+            window_ = lines.front();
+            return;
+        }
+        if (Clock::now() >= deadline) {
+            RunResult tree =
+                Run({"xwininfo", "-root", "-tree"}, Ms(5000), {{"DISPLAY", session_->Display()}});
+            throw Failure("no visible window named \"" + name + "\" within " +
+                          std::to_string(timeout.count()) + " ms\n" + process_.Report() + "\n" +
+                          session_->LogTail() + "--- windows:\n" + tree.out);
+        }
+        std::this_thread::sleep_for(kPollInterval);
+    }
+}
+
+void App::Focus(Ms timeout) {
+    session_->Tool({"xdotool", "windowactivate", window_});
+    bool focused = PollUntil([&] { return FocusedWindow() == window_; }, timeout);
+    if (!focused)
+        throw Failure("window " + window_ + " did not get the keyboard focus");
+}
+
+std::string App::FocusedWindow() const {
+    // Fails while no window has the focus.
+    RunResult r = Run({"xdotool", "getwindowfocus"}, Ms(5000), {{"DISPLAY", session_->Display()}});
+    auto lines = CompleteLines(r.out);
+    return r.exitCode != 0 || lines.empty() ? "none" : lines.front();
+}
+
+// The keys go to the focused window through XTEST, as from a keyboard. Named with --window,
+// xdotool would check the focus before every event and send synthetic events to a window without
+// it, and fail on the release of a key that ended the program; a window that lost the focus is a
+// fault to see instead.
+void App::RequireFocus(const std::string& keys) const {
+    std::string focused = FocusedWindow();
+    if (focused != window_)
+        throw Failure("window " + window_ + " does not have the keyboard focus (" + focused +
+                      " has it) for the keys \"" + keys + "\"");
+}
+
+void App::Key(const std::string& keys) {
+    RequireFocus(keys);
+    std::vector<std::string> argv = {"xdotool", "key"};
+    std::istringstream names(keys);
+    for (std::string name; names >> name;)
+        argv.push_back(name);
+    session_->Tool(argv);
+}
+
+void App::KeyDown(const std::string& key) {
+    RequireFocus(key);
+    session_->Tool({"xdotool", "keydown", key});
+}
+
+void App::KeyUp(const std::string& key) {
+    session_->Tool({"xdotool", "keyup", key});
+}
+
+void App::Type(const std::string& text) {
+    RequireFocus(text);
+    session_->Tool({"xdotool", "type", "--", text});
+}
+
+void App::Close() {
+    session_->Tool({"wmctrl", "-i", "-c", window_});
+}
+
+Geometry App::WindowGeometry() const {
+    RunResult r = session_->Tool({"xwininfo", "-id", window_});
+    Geometry g;
+    int found = 0;
+    for (const auto& line : CompleteLines(r.out)) {
+        auto value = [&](const char* key, int& into) {
+            auto at = line.find(key);
+            if (at != std::string::npos) {
+                into = std::stoi(line.substr(at + std::strlen(key)));
+                ++found;
+            }
+        };
+        value("Absolute upper-left X:", g.x);
+        value("Absolute upper-left Y:", g.y);
+        value("Width:", g.width);
+        value("Height:", g.height);
+    }
+    if (found != 4)
+        throw Failure("cannot read the geometry of window " + window_ + " from:\n" + r.out);
+    return g;
+}
+
+Screenshot App::WaitForScreen(const std::function<bool(const Screenshot&)>& ok, Ms timeout,
+                              const std::string& what) {
+    auto deadline = Clock::now() + timeout;
+    for (;;) {
+        Screenshot shot = session_->TakeScreenshot();
+        if (ok(shot))
+            return shot;
+        if (process_.Exited())
+            throw Failure("the program ended while waiting for " + what + "\n" + process_.Report());
+        if (Clock::now() >= deadline) {
+            // Outside the session's directory, which goes with the session.
+            std::string keep = (std::filesystem::temp_directory_path() /
+                                ("odhad-e2e-screen-" + std::to_string(getpid()) + ".ppm"))
+                                   .string();
+            shot.SavePpm(keep);
+            throw Failure("timed out after " + std::to_string(timeout.count()) +
+                          " ms waiting for " + what + " (last screen in " + keep + ")\n" +
+                          process_.Report());
+        }
+        std::this_thread::sleep_for(kPollInterval);
+    }
+}
+
+// --- XvfbSession -----------------------------------------------------------------------------
+
+XvfbSession::XvfbSession(int width, int height) : width_(width), height_(height) {
+    const std::pair<const char*, const char*> tools[] = {
+        {"Xvfb", "xvfb"},          {"openbox", "openbox"}, {"xdotool", "xdotool"},
+        {"import", "imagemagick"}, {"wmctrl", "wmctrl"},   {"xwininfo", "x11-utils"},
+    };
+    std::string missing;
+    for (const auto& [tool, package] : tools)
+        if (!OnPath(tool))
+            missing +=
+                std::string(missing.empty() ? "" : ", ") + tool + " (package " + package + ")";
+    if (!missing.empty())
+        throw Failure("the window tests need " + missing + ", which are not installed");
+
+    // Xvfb picks a free display itself and writes its number to the descriptor once it accepts
+    // connections, so parallel sessions never collide.
+    int ready[2];
+    if (pipe2(ready, O_CLOEXEC) != 0)
+        throw Failure(std::string("pipe: ") + std::strerror(errno));
+    std::string screen = std::to_string(width) + "x" + std::to_string(height) + "x24";
+    try {
+        xvfb_ = Process::Spawn({"Xvfb", "-displayfd", "3", "-screen", "0", screen, "-nolisten",
+                                "tcp", "-noreset", "-br"},
+                               {{}, dir_.File("xvfb.log"), ready[1]});
+    } catch (...) {
+        close(ready[0]);
+        close(ready[1]);
+        throw;
+    }
+    close(ready[1]);
+    std::string number;
+    auto deadline = Clock::now() + Ms(10000);
+    while (number.empty() || number.back() != '\n') {
+        auto left = std::chrono::duration_cast<Ms>(deadline - Clock::now());
+        pollfd fd{ready[0], POLLIN, 0};
+        if (left.count() <= 0 || poll(&fd, 1, static_cast<int>(left.count())) <= 0) {
+            close(ready[0]);
+            throw Failure("Xvfb did not start within 10 s\n" + LogTail());
+        }
+        char c;
+        if (read(ready[0], &c, 1) != 1) {
+            close(ready[0]);
+            throw Failure("Xvfb ended without giving a display\n" + LogTail());
+        }
+        number.push_back(c);
+    }
+    close(ready[0]);
+    number.pop_back();
+    display_ = ":" + number;
+
+    // A full-screen window gets the screen's size from the window manager. Openbox runs the
+    // startup command once it handles new windows; a window mapped while it still starts up
+    // may never be managed, and SDL would wait for it forever.
+    const std::string readyFile = dir_.File("openbox-ready");
+    windowManager_ = Process::Spawn({"openbox", "--sm-disable", "--startup", "touch " + readyFile},
+                                    {{{"DISPLAY", display_}}, dir_.File("openbox.log"), -1});
+    bool managed = PollUntil(
+        [&] { return !windowManager_.Exited() && std::filesystem::exists(readyFile); }, Ms(10000));
+    if (!managed)
+        throw Failure("openbox did not take over the display " + display_ + "\n" + LogTail());
+}
+
+XvfbSession::~XvfbSession() {
+    try {
+        windowManager_.Stop(Ms(2000));
+        xvfb_.Stop(Ms(2000));
+    } catch (const Failure&) {
+        // Killed already; the processes' own destructors try once more.
+    }
+}
+
+std::string XvfbSession::LogTail() const {
+    std::string text;
+    for (const char* name : {"xvfb.log", "openbox.log"}) {
+        std::ifstream in(dir_.File(name));
+        std::string log((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        if (!log.empty())
+            text += std::string("--- ") + name + ":\n" + Tail(log) + "\n";
+    }
+    return text;
+}
+
+RunResult XvfbSession::Tool(const std::vector<std::string>& argv, Ms timeout) const {
+    RunResult r = Run(argv, timeout, {{"DISPLAY", display_}});
+    if (r.exitCode != 0)
+        throw Failure("`" + Joined(argv) + "` failed with " + std::to_string(r.exitCode) + ": " +
+                      Tail(r.err));
+    return r;
+}
+
+Screenshot XvfbSession::TakeScreenshot() const {
+    RunResult r = Tool({"import", "-window", "root", "-depth", "8", "rgb:-"}, Ms(10000));
+    return Screenshot(width_, height_, std::vector<uint8_t>(r.out.begin(), r.out.end()));
+}
+
+void XvfbSession::SetKeyboardLayout(const std::string& layout) {
+    if (!OnPath("setxkbmap"))
+        throw Failure("setxkbmap (package x11-xkb-utils) is not installed");
+    Tool({"setxkbmap", layout});
+}
+
+App XvfbSession::Launch(const std::string& path, const LaunchOptions& options) {
+    std::vector<std::string> argv = {path};
+    argv.insert(argv.end(), options.args.begin(), options.args.end());
+    // Only this display: a Wayland desktop around the test run must not get the window.
+    EnvChanges env = {
+        {"DISPLAY", display_}, {"WAYLAND_DISPLAY", std::nullopt}, {"WAYLAND_SOCKET", std::nullopt}};
+    env.insert(env.end(), options.env.begin(), options.env.end());
+    App app(*this, Process::Spawn(argv, {env, "", -1}));
+
+    auto deadline = Clock::now() + options.timeout;
+    auto left = [&] {
+        return std::max(Ms(0), std::chrono::duration_cast<Ms>(deadline - Clock::now()));
+    };
+    app.FindWindow(options.windowName, left());
+    app.Focus(left());
+    if (options.ready) {
+        app.WaitForScreen(options.ready, left(), "the first frame");
+    } else {
+        std::optional<Screenshot> previous;
+        app.WaitForScreen(
+            [&](const Screenshot& shot) {
+                bool same = previous && *previous == shot;
+                previous = shot;
+                if (!same || app.WindowGeometry() != Screen())
+                    return false;
+                for (int y = 0; y < shot.Height(); ++y)
+                    for (int x = 0; x < shot.Width(); ++x)
+                        if (shot.At(x, y) != 0)
+                            return true;
+                return false;
+            },
+            left(), "a settled full-screen frame");
+    }
+    return app;
+}
+
+} // namespace e2e

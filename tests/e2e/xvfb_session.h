@@ -1,0 +1,260 @@
+// Runs programs in a real X display for end-to-end tests: a virtual screen (Xvfb) with a window
+// manager, the program's output captured, real key events, screenshots.
+//
+//     XvfbSession s(640, 480);
+//     App app = s.Launch(path);           // waits until its window shows a settled frame
+//     app.Key("Down");
+//     Screenshot shot = s.TakeScreenshot();
+//     uint32_t rgb = shot.At(10, 20);      // 0xRRGGBB
+//     app.Close();
+//     int code = app.WaitExit(5s);
+//
+// Every wait has a timeout and fails with a Failure that says what was awaited and what the
+// program printed. Whatever is still running is killed when its owner goes, also when a test
+// fails half-way (and by the kernel should the test process itself die).
+#pragma once
+
+#include <sys/types.h>
+
+#include <chrono>
+#include <cstdint>
+#include <functional>
+#include <optional>
+#include <stdexcept>
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace e2e {
+
+using Ms = std::chrono::milliseconds;
+
+class Failure : public std::runtime_error {
+  public:
+    using std::runtime_error::runtime_error;
+};
+
+// Changes to a child's environment, applied in order: a value sets the variable, nullopt removes
+// it.
+using EnvChanges = std::vector<std::pair<std::string, std::optional<std::string>>>;
+
+struct SpawnOptions {
+    EnvChanges env;
+    // When set, stdout and stderr are appended to this file instead of being captured.
+    std::string outputFile;
+    // A descriptor the child gets as its fd 3 (Xvfb's -displayfd).
+    int passFd = -1;
+};
+
+// A child process, its stdout and stderr captured through pipes.
+class Process {
+  public:
+    // Throws Failure when the program cannot be started.
+    static Process Spawn(const std::vector<std::string>& argv, const SpawnOptions& options = {});
+
+    Process() = default;
+    Process(Process&& other) noexcept;
+    Process& operator=(Process&& other) noexcept;
+    Process(const Process&) = delete;
+    Process& operator=(const Process&) = delete;
+    ~Process(); // kills it if it still runs
+
+    pid_t Pid() const { return pid_; }
+    const std::string& Name() const { return name_; }
+
+    // Reaps it if it has ended.
+    bool Exited();
+    // The exit code, or 128 + the signal that ended it. Throws Failure after the timeout, leaving
+    // the process running.
+    int WaitExit(Ms timeout);
+    void Signal(int signal);
+    // SIGTERM, then SIGKILL when it has not ended within the grace time.
+    void Stop(Ms grace);
+
+    // Everything it printed so far.
+    const std::string& Stdout();
+    const std::string& Stderr();
+    // Waits until done(stdout so far) holds. Throws Failure on timeout or when it exits first.
+    void WaitForStdout(const std::function<bool(const std::string&)>& done, Ms timeout,
+                       const std::string& what);
+
+    // User plus system CPU time used so far, and the resident memory (from /proc).
+    std::chrono::microseconds CpuTime() const;
+    long RssKiB() const;
+
+    // A description for failure messages: name, state and the tail of its output.
+    std::string Report();
+
+  private:
+    void Drain(Ms wait);
+    void CloseFds();
+
+    pid_t pid_ = -1;
+    int out_ = -1;
+    int err_ = -1;
+    std::string name_;
+    std::string stdout_;
+    std::string stderr_;
+    std::optional<int> exitCode_;
+};
+
+struct RunResult {
+    int exitCode = -1;
+    std::string out;
+    std::string err;
+};
+
+// Runs a program to its end. Throws Failure when it cannot start or does not end in time.
+RunResult Run(const std::vector<std::string>& argv, Ms timeout, const EnvChanges& env = {});
+
+// Lines of text, split at '\n'; a last line without one is left out (it is still being written).
+std::vector<std::string> CompleteLines(const std::string& text);
+
+// A rectangle on the screen.
+struct Geometry {
+    int x = 0;
+    int y = 0;
+    int width = 0;
+    int height = 0;
+    bool operator==(const Geometry&) const = default;
+};
+
+class Screenshot {
+  public:
+    Screenshot(int width, int height, std::vector<uint8_t> rgb);
+    int Width() const { return width_; }
+    int Height() const { return height_; }
+    uint32_t At(int x, int y) const; // 0xRRGGBB
+    bool operator==(const Screenshot&) const = default;
+    // Binary PPM, for looking at a failure.
+    bool SavePpm(const std::string& path) const;
+
+  private:
+    int width_;
+    int height_;
+    std::vector<uint8_t> rgb_;
+};
+
+// Where the 640x480 picture lies on the screen: its top-left corner and the size of one of its
+// pixels.
+struct PictureFit {
+    double scale = 1;
+    int x = 0;
+    int y = 0;
+
+    // The largest 4:3 area centred in the given area, as the full-screen program shows it:
+    // 1:1 at 640x480; at 1280x1024 2x, 1280x960 at y 32.
+    static PictureFit Within(const Geometry& area);
+    // The screen rectangle showing picture pixel (px, py).
+    Geometry PixelRect(int px, int py) const;
+    Geometry Bounds() const;
+};
+
+inline constexpr int PictureWidth = 640;
+inline constexpr int PictureHeight = 480;
+
+// The 640x480 picture back from a screenshot as 0xRRGGBB, row by row, each pixel read from the
+// middle of its block on the screen.
+std::vector<uint32_t> ReadPicture(const Screenshot& shot, const PictureFit& fit);
+
+// A directory under /tmp, removed with everything in it at the end.
+class TempDir {
+  public:
+    TempDir();
+    ~TempDir();
+    TempDir(const TempDir&) = delete;
+    TempDir& operator=(const TempDir&) = delete;
+    const std::string& Path() const { return path_; }
+    std::string File(const std::string& name) const { return path_ + "/" + name; }
+
+  private:
+    std::string path_;
+};
+
+class XvfbSession;
+
+struct LaunchOptions {
+    std::vector<std::string> args;
+    EnvChanges env; // applied after DISPLAY is set
+    std::string windowName = "Odhad";
+    // When the first frame counts as shown; unset: the window covers the screen and two
+    // screenshots in a row are the same and not all black.
+    std::function<bool(const Screenshot&)> ready;
+    Ms timeout{10000};
+};
+
+// A program running in a session, with its window. The session must outlive it.
+class App {
+  public:
+    App(XvfbSession& session, Process process);
+
+    Process& Proc() { return process_; }
+    const std::string& Window() const { return window_; }
+
+    // xdotool key names, space-separated: "Down", "shift+s KP_Enter". Sent through XTEST, as a
+    // keyboard would, after checking that the window has the focus.
+    void Key(const std::string& keys);
+    void Type(const std::string& text);
+    // Presses and releases one key separately: held down, the server's auto-repeat repeats it.
+    void KeyDown(const std::string& key);
+    void KeyUp(const std::string& key);
+    // The close request the window manager's close button sends.
+    void Close();
+    int WaitExit(Ms timeout) { return process_.WaitExit(timeout); }
+
+    // The window's inner area on the screen.
+    Geometry WindowGeometry() const;
+    // Waits until ok(screenshot) holds and returns that screenshot. Throws Failure on timeout,
+    // keeping the last screenshot as a PPM file named in the message.
+    Screenshot WaitForScreen(const std::function<bool(const Screenshot&)>& ok, Ms timeout,
+                             const std::string& what);
+
+  private:
+    friend class XvfbSession;
+    void FindWindow(const std::string& name, Ms timeout);
+    void Focus(Ms timeout);
+    std::string FocusedWindow() const;
+    void RequireFocus(const std::string& keys) const;
+
+    XvfbSession* session_;
+    Process process_;
+    std::string window_;
+};
+
+class XvfbSession {
+  public:
+    // Starts Xvfb on a free display with a width x height x 24 screen, and a window manager.
+    // Throws Failure naming any missing tool.
+    XvfbSession(int width, int height);
+    ~XvfbSession();
+    XvfbSession(const XvfbSession&) = delete;
+    XvfbSession& operator=(const XvfbSession&) = delete;
+
+    const std::string& Display() const { return display_; }
+    int Width() const { return width_; }
+    int Height() const { return height_; }
+    Geometry Screen() const { return {0, 0, width_, height_}; }
+
+    // Starts the program on this display and waits until its window shows its first frame.
+    App Launch(const std::string& path, const LaunchOptions& options = {});
+    Screenshot TakeScreenshot() const;
+    // Runs an X client on this display; throws Failure unless it exits with 0.
+    RunResult Tool(const std::vector<std::string>& argv, Ms timeout = Ms(5000)) const;
+    // An XKB layout such as "cz" or "us".
+    void SetKeyboardLayout(const std::string& layout);
+    // A file name in the session's own temporary directory.
+    std::string File(const std::string& name) const { return dir_.File(name); }
+
+    // The end of the display server's and the window manager's logs, for failure messages.
+    std::string LogTail() const;
+
+  private:
+    int width_;
+    int height_;
+    TempDir dir_;
+    std::string display_;
+    Process xvfb_;
+    Process windowManager_;
+};
+
+} // namespace e2e
