@@ -1,7 +1,7 @@
 #include "scoring/fixed_point.h"
 
-#include <charconv>
 #include <cmath>
+#include <cstdio>
 #include <cstdlib>
 
 namespace {
@@ -11,12 +11,13 @@ std::string RoundedDigits(double v, int decimals) {
     v = std::fabs(v);
     if (!std::isfinite(v) || v == 0)
         return "0";
+    // printf's %e rounds the binary value correctly to the digits asked for; the program never
+    // changes the "C" locale, so the point is a point.
     char buf[64];
-    auto [end, ec] = std::to_chars(buf, buf + sizeof buf, v, std::chars_format::scientific,
-                                   kSignificantDigits - 1);
-    if (ec != std::errc())
+    int n = std::snprintf(buf, sizeof buf, "%.*e", kSignificantDigits - 1, v);
+    if (n <= 0 || n >= static_cast<int>(sizeof buf))
         return "0";
-    std::string text(buf, end);
+    std::string text(buf, static_cast<std::size_t>(n));
     std::size_t e = text.find('e');
     std::string digits;
     for (std::size_t i = 0; i < e; ++i)
@@ -63,8 +64,7 @@ bool IsZero(const std::string& digits) {
 
 double RoundToDecimals(double v, int decimals) {
     std::string text = WithPoint(v, decimals);
-    double result = 0;
-    std::from_chars(text.data(), text.data() + text.size(), result);
+    double result = std::strtod(text.c_str(), nullptr);
     return (v < 0 && !IsZero(text)) ? -result : result;
 }
 

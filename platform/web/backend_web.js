@@ -1,0 +1,148 @@
+// The browser half of the web backend: the canvas, the queue of typed key codes, and the wait
+// in which the program's key loops sleep until a key comes or the time is up.
+mergeInto(LibraryManager.library, {
+  $OdhadWeb__deps: ['$ENV', '$callUserCallback'],
+  // ?seed=N in the page's address fixes the random sequence, as ODHAD_SEED does elsewhere.
+  $OdhadWeb__postset: 'addOnPreRun(OdhadWeb.seedFromAddress);',
+  $OdhadWeb: {
+    canvas: null,
+    context: null,
+    image: null,
+    pixels: null, // the image's pixels, one 32-bit word each
+    palette: null, // colour number to such a word
+    size: 0,
+    toCode: null, // Unicode character to its Kamenicky code
+    queue: [],
+    wake: null, // ends the current wait early
+    waiting: false,
+    waits: 0, // waits begun, for telling a sleeping program from a spinning one
+    frames: 0,
+
+    // Keys that type a code of their own, and keys that send 0 and then their second code.
+    // (Plain objects: the library is copied into the page as text, and a Map would not be.)
+    plainKeys: {Enter: 13, Escape: 27, Backspace: 8, Tab: 9},
+    extendedKeys: {
+      ArrowUp: 72, ArrowDown: 80, ArrowLeft: 75, ArrowRight: 77,
+      Home: 71, End: 79, PageUp: 73, PageDown: 81, Insert: 82, Delete: 83,
+      F1: 59, F2: 60, F3: 61, F4: 62, F5: 63, F6: 64, F7: 65, F8: 66, F9: 67, F10: 68,
+    },
+    // A full keyboard buffer drops further keys, as the program's own does.
+    queueLimit: 256,
+
+    seedFromAddress: function() {
+      if (typeof location == 'undefined') return;
+      var match = /[?&]seed=(\d+)(&|#|$)/.exec(location.search);
+      if (match) ENV['ODHAD_SEED'] = match[1];
+    },
+
+    // The codes a key press types: null when the key is none of the program's and stays the
+    // browser's, an empty list for a character that the code page does not have.
+    codesFor: function(event) {
+      if (event.isComposing) return null;
+      var key = String(event.key || '');
+      var first = key.codePointAt(0);
+      var character = key.length == 1 || (key.length == 2 && first > 0xFFFF);
+      // Shortcuts stay the browser's; AltGr (reported as Ctrl+Alt on some systems) still types.
+      var altGr = typeof event.getModifierState == 'function' && event.getModifierState('AltGraph');
+      if ((event.ctrlKey || event.altKey || event.metaKey) && !(altGr && character)) return null;
+      var own = Object.prototype.hasOwnProperty;
+      if (own.call(OdhadWeb.plainKeys, key)) return [OdhadWeb.plainKeys[key]];
+      if (own.call(OdhadWeb.extendedKeys, key)) return [0, OdhadWeb.extendedKeys[key]];
+      if (!character) return null;
+      var code = OdhadWeb.toCode.get(first);
+      return code === undefined ? [] : [code];
+    },
+
+    onKeyDown: function(event) {
+      var codes = OdhadWeb.codesFor(event);
+      if (codes === null) return;
+      // Nothing on the page may scroll, move the focus or search for what the pupil types.
+      event.preventDefault();
+      if (codes.length == 0 || OdhadWeb.queue.length + codes.length > OdhadWeb.queueLimit) return;
+      OdhadWeb.queue.push.apply(OdhadWeb.queue, codes);
+      if (OdhadWeb.wake) OdhadWeb.wake();
+    },
+  },
+
+  odhad_web_open__deps: ['$OdhadWeb'],
+  odhad_web_open: function(width, height, palette, upperHalf) {
+    if (typeof document == 'undefined') return 0;
+    var canvas = Module['canvas'] || document.getElementById('screen');
+    var context = canvas && canvas.getContext ? canvas.getContext('2d') : null;
+    if (!context) return 0;
+    canvas.width = width;
+    canvas.height = height;
+    var o = OdhadWeb;
+    o.canvas = canvas;
+    o.context = context;
+    o.size = width * height;
+    o.image = context.createImageData(width, height);
+    o.pixels = new Uint32Array(o.image.data.buffer);
+    // Byte by byte, so that the words come out right whatever the machine's byte order.
+    var bytes = new Uint8Array(64);
+    for (var i = 0; i < 16; i++) {
+      var rgb = HEAPU32[(palette >> 2) + i];
+      bytes.set([(rgb >> 16) & 255, (rgb >> 8) & 255, rgb & 255, 255], 4 * i);
+    }
+    o.palette = new Uint32Array(bytes.buffer);
+    o.toCode = new Map();
+    for (var c = 32; c < 127; c++) o.toCode.set(c, c);
+    for (var k = 0; k < 128; k++) o.toCode.set(HEAPU32[(upperHalf >> 2) + k], 128 + k);
+    o.queue.length = 0;
+    window.removeEventListener('keydown', o.onKeyDown);
+    window.addEventListener('keydown', o.onKeyDown);
+    Module['odhad'] = o;
+    return 1;
+  },
+
+  odhad_web_close__deps: ['$OdhadWeb'],
+  odhad_web_close: function() {
+    if (typeof window != 'undefined') window.removeEventListener('keydown', OdhadWeb.onKeyDown);
+    OdhadWeb.queue.length = 0;
+  },
+
+  odhad_web_present__deps: ['$OdhadWeb'],
+  odhad_web_present: function(framebuffer) {
+    var o = OdhadWeb;
+    if (!o.context) return;
+    var pixels = o.pixels, palette = o.palette, heap = HEAPU8;
+    for (var i = 0, n = o.size; i < n; i++) pixels[i] = palette[heap[framebuffer + i] & 15];
+    o.context.putImageData(o.image, 0, 0);
+    o.frames++;
+  },
+
+  // The next typed code, or -1 when none is waiting.
+  odhad_web_next_key__deps: ['$OdhadWeb'],
+  odhad_web_next_key: function() {
+    return OdhadWeb.queue.length ? OdhadWeb.queue.shift() : -1;
+  },
+
+  // Sleeps (the program unwinds to the browser) until a key is typed or timeoutMs is over.
+  odhad_web_wait__deps: ['$OdhadWeb', '$Asyncify'],
+  odhad_web_wait: function(timeoutMs) {
+    Asyncify.handleSleep(function(wakeUp) {
+      var o = OdhadWeb;
+      if (o.queue.length) {
+        wakeUp();
+        return;
+      }
+      var timer = 0;
+      o.waiting = true;
+      o.waits++;
+      o.wake = function() {
+        o.wake = null;
+        o.waiting = false;
+        clearTimeout(timer);
+        callUserCallback(wakeUp);
+      };
+      timer = setTimeout(o.wake, timeoutMs);
+    });
+  },
+
+  odhad_web_console_line__deps: ['$OdhadWeb'],
+  odhad_web_console_line: function(text, length) {
+    var line = new TextDecoder().decode(HEAPU8.slice(text, text + length));
+    console.log(line);
+    if (Module['onConsoleLine']) Module['onConsoleLine'](line);
+  },
+});

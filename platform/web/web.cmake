@@ -1,0 +1,38 @@
+# The browser version, in an emscripten configure: the program with the web backend as one
+# self-contained page, odhad.html, that works offline and from file://.
+
+set(ODHAD_WEB_JS ${CMAKE_CURRENT_SOURCE_DIR}/platform/web/backend_web.js)
+set(ODHAD_WEB_SHELL ${CMAKE_CURRENT_SOURCE_DIR}/platform/web/shell.html)
+
+add_library(platform_web STATIC platform/web/backend_web.cpp)
+target_link_libraries(platform_web PUBLIC platform_common odhad_options)
+target_link_options(platform_web INTERFACE "SHELL:--js-library ${ODHAD_WEB_JS}")
+set_property(TARGET platform_web APPEND PROPERTY INTERFACE_LINK_DEPENDS ${ODHAD_WEB_JS})
+
+add_executable(odhad_web app/main.cpp)
+target_link_libraries(odhad_web PRIVATE odhad_core platform_web)
+set_target_properties(odhad_web PROPERTIES OUTPUT_NAME odhad SUFFIX .html
+                                           LINK_DEPENDS ${ODHAD_WEB_SHELL})
+target_link_options(odhad_web PRIVATE
+  -O2
+  -g0 # whatever the build type: debug info would only make the page larger
+  # The program's blocking key loops unwind to the browser while they wait.
+  -sASYNCIFY
+  -sASYNCIFY_IMPORTS=odhad_web_wait
+  # The end of main is the end of the program, which the page then reports.
+  -sEXIT_RUNTIME=1
+  -sENVIRONMENT=web
+  -sFILESYSTEM=0
+  # One file: the wasm is embedded in the page, which fetches nothing.
+  -sSINGLE_FILE=1
+  # Minifying would need htmlmin, which is not installed; the page is small anyway.
+  -sMINIFY_HTML=0
+  "SHELL:--shell-file ${ODHAD_WEB_SHELL}")
+
+# Debian's emscripten finds the JavaScript modules of its optimiser (acorn, terser) only through
+# NODE_PATH.
+set(ODHAD_WEB_NODE_PATH /usr/share/nodejs CACHE PATH "Where emcc's node finds acorn and terser")
+if(IS_DIRECTORY ${ODHAD_WEB_NODE_PATH})
+  set_property(TARGET odhad_web PROPERTY CXX_LINKER_LAUNCHER
+               ${CMAKE_COMMAND} -E env --modify NODE_PATH=path_list_prepend:${ODHAD_WEB_NODE_PATH})
+endif()

@@ -1,0 +1,89 @@
+// Renders the screens that the browser tests expect on the page's canvas, by playing the same
+// program on the headless backend, and writes each as raw RGBA (640x480, 4 bytes a pixel, rows
+// from the top: the layout of the canvas's getImageData):
+//     odhad_web_reference <directory> <seed>
+// The seed is the page's ?seed=N: the same seed gives the same tasks on every platform.
+#include "app/program_main.h"
+#include "app/program_state.h"
+#include "platform/graph.h"
+#include "platform/headless/headless.h"
+#include "platform/palette.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+namespace {
+
+struct Screen {
+    const char* name;
+    std::string keys;
+};
+
+bool Write(const std::string& path) {
+    std::vector<unsigned char> rgba;
+    rgba.reserve(std::size_t{ScreenWidth} * ScreenHeight * 4);
+    const uint8_t* pixels = Framebuffer();
+    for (int i = 0; i < ScreenWidth * ScreenHeight; ++i) {
+        const uint32_t rgb = kPalette[pixels[i] & 15];
+        rgba.insert(rgba.end(),
+                    {static_cast<unsigned char>(rgb >> 16), static_cast<unsigned char>(rgb >> 8),
+                     static_cast<unsigned char>(rgb), 255});
+    }
+    std::FILE* f = std::fopen(path.c_str(), "wb");
+    if (f == nullptr)
+        return false;
+    const bool ok = std::fwrite(rgba.data(), 1, rgba.size(), f) == rgba.size();
+    return std::fclose(f) == 0 && ok;
+}
+
+bool Render(const std::string& dir, const Screen& screen) {
+    headless::Reset();
+    state = ProgramState{};
+    headless::ScriptKeys(screen.keys);
+    try {
+        ProgramMain();
+    } catch (const headless::ScriptExhausted&) {
+        // the program waits for the next key: this screen is the one the page shows meanwhile
+    } catch (const headless::ProgramHalted& halted) {
+        std::fprintf(stderr, "%s: the program ended with code %d\n", screen.name, halted.code);
+        return false;
+    }
+    const std::string path = dir + "/" + screen.name + ".rgba";
+    if (!Write(path)) {
+        std::fprintf(stderr, "cannot write %s\n", path.c_str());
+        return false;
+    }
+    std::printf("%s\n", path.c_str());
+    return true;
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    if (argc != 3) {
+        std::fprintf(stderr, "usage: %s <directory> <seed>\n", argv[0]);
+        return 2;
+    }
+    setenv("ODHAD_SEED", argv[2], 1);
+    using namespace keyscript;
+    // Answers any task of these practices: the arrows move a bar or a pie and are lost on a
+    // typed answer, the digits are lost on an adjustment. Three attempts, ending on the results
+    // of the third, which show the history and the averages.
+    const std::string attempt = Right + Right + Up + "47" + Enter;
+    const std::string attempts = attempt + " " + attempt + " " + attempt;
+    const std::vector<Screen> screens = {
+        {"menu", ""},
+        {"menu-last", Up},
+        {"decimal-task", Enter},
+        {"percent-task", Down + Enter},
+        {"fraction-task", Down + Down + Enter},
+        {"decimal-results", Enter + attempts},
+        {"percent-results", Down + Enter + attempts},
+    };
+    bool ok = true;
+    for (const Screen& screen : screens)
+        ok = Render(argv[1], screen) && ok;
+    return ok ? 0 : 1;
+}

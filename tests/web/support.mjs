@@ -1,0 +1,199 @@
+// What the browser tests share: Chromium with the page, the canvas's pixels, the program's
+// screens as the headless backend renders them, and waiting by polling.
+import { spawnSync } from 'node:child_process';
+import fs from 'node:fs';
+import { createRequire } from 'node:module';
+import path from 'node:path';
+import { pathToFileURL } from 'node:url';
+
+function setting(name) {
+  const value = process.env[name];
+  if (!value) throw new Error(`${name} is not set: run these tests through ctest (ctest -L web)`);
+  return value;
+}
+
+export const htmlPath = setting('ODHAD_HTML');
+const require = createRequire(path.join(setting('ODHAD_NODE_MODULES'), '..', 'package.json'));
+const { chromium } = require('playwright-core');
+
+export const WIDTH = 640;
+export const HEIGHT = 480;
+
+// The palette's colours that the tests look for.
+export const BLACK = [0x00, 0x00, 0x00];
+export const BLUE = [0x00, 0x00, 0xaa];
+export const RED = [0xaa, 0x00, 0x00];
+export const GREY = [0xaa, 0xaa, 0xaa];
+export const WHITE = [0xff, 0xff, 0xff];
+
+export function fileUrl(query = '') {
+  return pathToFileURL(htmlPath).href + query;
+}
+
+export function launch() {
+  return chromium.launch({ executablePath: setting('ODHAD_CHROMIUM') });
+}
+
+// Polls until check() gives something truthy, which it returns; fails after timeoutMs with what
+// describe() says about the last try.
+export async function waitFor(check, { timeoutMs = 5000, what = 'the condition', describe } = {}) {
+  const deadline = Date.now() + timeoutMs;
+  let last;
+  for (;;) {
+    last = await check();
+    if (last) return last;
+    if (Date.now() > deadline) {
+      const detail = describe ? `: ${await describe()}` : '';
+      throw new Error(`timed out after ${timeoutMs} ms waiting for ${what}${detail}`);
+    }
+    await new Promise((resolve) => setTimeout(resolve, 20));
+  }
+}
+
+// A page with the program, started and showing its first frame. Errors on the page fail the test
+// that reads them from page.problems.
+export async function openPage(browser, { url = fileUrl(), viewport = { width: 800, height: 600 } } = {}) {
+  const page = await browser.newPage({ viewport });
+  page.problems = [];
+  page.on('pageerror', (error) => page.problems.push(`page error: ${error.message}`));
+  page.on('console', (message) => {
+    if (message.type() === 'error') page.problems.push(`console error: ${message.text()}`);
+  });
+  await page.goto(url);
+  await waitForProgram(page);
+  return page;
+}
+
+export async function waitForProgram(page) {
+  // During a reload the old page's context goes away under the check: that is a "not yet".
+  const started = () => page.evaluate(() => !!(window.Module && Module.odhad && Module.odhad.frames > 0));
+  await waitFor(() => started().catch(() => false), {
+    timeoutMs: 15000,
+    what: 'the program to show its first frame',
+  });
+}
+
+// Every key typed so far has been taken by the program, which waits again.
+export async function settle(page) {
+  await waitFor(() => page.evaluate(() => Module.odhad.queue.length === 0 && Module.odhad.waiting), {
+    what: 'the program to take the keys typed',
+  });
+}
+
+export async function press(page, ...keys) {
+  for (const key of keys) {
+    await page.keyboard.press(key);
+    await settle(page);
+  }
+}
+
+export async function type(page, text) {
+  for (const character of text) await press(page, character);
+}
+
+// The canvas as RGBA bytes, WIDTH x HEIGHT.
+export async function canvasPixels(page) {
+  const base64 = await page.evaluate(() => {
+    const canvas = document.getElementById('screen');
+    const data = canvas.getContext('2d').getImageData(0, 0, canvas.width, canvas.height).data;
+    let text = '';
+    for (let i = 0; i < data.length; i += 0x8000)
+      text += String.fromCharCode.apply(null, data.subarray(i, i + 0x8000));
+    return btoa(text);
+  });
+  const pixels = Buffer.from(base64, 'base64');
+  if (pixels.length !== WIDTH * HEIGHT * 4)
+    throw new Error(`the canvas holds ${pixels.length} bytes, not ${WIDTH}x${HEIGHT}x4`);
+  return pixels;
+}
+
+export function colourAt(pixels, x, y) {
+  const i = 4 * (y * WIDTH + x);
+  return [pixels[i], pixels[i + 1], pixels[i + 2]];
+}
+
+export function sameColour(a, b) {
+  return a[0] === b[0] && a[1] === b[1] && a[2] === b[2];
+}
+
+// How many pixels of the colour lie in x1..x2, y1..y2 (inclusive).
+export function countColour(pixels, x1, x2, y1, y2, colour) {
+  let n = 0;
+  for (let y = y1; y <= y2; ++y)
+    for (let x = x1; x <= x2; ++x) if (sameColour(colourAt(pixels, x, y), colour)) ++n;
+  return n;
+}
+
+// The menu rows whose pointer (red, x 10..17, y 27r-10..27r-4) is drawn.
+export function pointerRows(pixels) {
+  const rows = [];
+  for (let r = 1; r <= 4; ++r)
+    if (countColour(pixels, 10, 17, 27 * r - 10, 27 * r - 4, RED) > 0) rows.push(r);
+  return rows;
+}
+
+// The menu: its four white rows reach x 628, where an exercise screen is grey; one pointer.
+export function isMenu(pixels) {
+  for (let r = 1; r <= 4; ++r) if (!sameColour(colourAt(pixels, 625, 27 * r - 5), WHITE)) return false;
+  return pointerRows(pixels).length === 1;
+}
+
+export async function waitForMenu(page, row) {
+  let pixels;
+  await waitFor(
+    async () => {
+      pixels = await canvasPixels(page);
+      return isMenu(pixels) && pointerRows(pixels)[0] === row;
+    },
+    { what: `the menu with its pointer at row ${row}`, describe: () => describeMenu(pixels) },
+  );
+}
+
+function describeMenu(pixels) {
+  if (!pixels) return 'no picture yet';
+  return `menu ${isMenu(pixels) ? 'shown' : 'not shown'}, pointer at rows [${pointerRows(pixels)}]`;
+}
+
+// Empty when equal, else how many pixels differ and where the first one is.
+export function difference(actual, expected) {
+  if (actual.length !== expected.length) return `${actual.length} bytes against ${expected.length}`;
+  let count = 0;
+  let first = -1;
+  for (let i = 0; i < actual.length; i += 4) {
+    if (actual[i] !== expected[i] || actual[i + 1] !== expected[i + 1] || actual[i + 2] !== expected[i + 2] ||
+        actual[i + 3] !== expected[i + 3]) {
+      if (first < 0) first = i / 4;
+      ++count;
+    }
+  }
+  if (count === 0) return '';
+  const x = first % WIDTH;
+  const y = Math.floor(first / WIDTH);
+  const at = (b) => Array.from(b.subarray(4 * first, 4 * first + 4)).join(',');
+  return `${count} pixels differ, the first at (${x}, ${y}): ${at(actual)} instead of ${at(expected)}`;
+}
+
+// Polls until the canvas equals the expected picture exactly.
+export async function waitForPicture(page, expected, what) {
+  let diff = 'no picture read';
+  await waitFor(
+    async () => {
+      diff = difference(await canvasPixels(page), expected);
+      return diff === '';
+    },
+    { what, describe: () => diff },
+  );
+}
+
+// The screens of the program for a seed, rendered by the headless backend (reference_screens).
+export function referenceScreens(seed) {
+  const dir = path.join(setting('ODHAD_WEB_TMP'), `reference-${seed}`);
+  fs.mkdirSync(dir, { recursive: true });
+  const run = spawnSync(setting('ODHAD_REFERENCE'), [dir, String(seed)], { encoding: 'utf8' });
+  if (run.status !== 0) throw new Error(`the reference screens failed: ${run.stderr}${run.error || ''}`);
+  const screens = {};
+  for (const name of ['menu', 'menu-last', 'decimal-task', 'percent-task', 'fraction-task', 'decimal-results',
+                      'percent-results'])
+    screens[name] = fs.readFileSync(path.join(dir, `${name}.rgba`));
+  return screens;
+}

@@ -1,0 +1,84 @@
+# The browser version beside the native build, where emscripten is installed:
+#     cmake --build build --target odhad_web        ->  build/web/odhad.html
+# It is an emscripten configure of this same source tree in build/web. Where Chromium and node
+# are found too, the browser tests drive the page in headless Chromium (ctest -L web).
+
+find_program(ODHAD_EMCMAKE emcmake)
+find_program(ODHAD_EMCC emcc)
+if(NOT ODHAD_EMCMAKE OR NOT ODHAD_EMCC)
+  message(STATUS "emscripten (emcmake, emcc) not found: no browser version (odhad_web)")
+  return()
+endif()
+
+set(ODHAD_WEB_DIR ${CMAKE_BINARY_DIR}/web)
+set(ODHAD_WEB_HTML ${ODHAD_WEB_DIR}/odhad.html)
+
+# Configured once; from then on the inner build notices changes to the CMake files by itself.
+add_custom_command(
+  OUTPUT ${ODHAD_WEB_DIR}/CMakeCache.txt
+  COMMAND ${ODHAD_EMCMAKE} ${CMAKE_COMMAND} -S ${CMAKE_SOURCE_DIR} -B ${ODHAD_WEB_DIR}
+          -G ${CMAKE_GENERATOR} -DCMAKE_MAKE_PROGRAM=${CMAKE_MAKE_PROGRAM}
+          -DCMAKE_BUILD_TYPE=Release
+  COMMENT "Configuring the browser version in ${ODHAD_WEB_DIR}"
+  VERBATIM)
+# A build tool started from a custom command gets no share of the outer one's jobs.
+cmake_host_system_information(RESULT ODHAD_WEB_JOBS QUERY NUMBER_OF_LOGICAL_CORES)
+add_custom_target(odhad_web
+  COMMAND ${CMAKE_COMMAND} --build ${ODHAD_WEB_DIR} --parallel ${ODHAD_WEB_JOBS}
+  DEPENDS ${ODHAD_WEB_DIR}/CMakeCache.txt
+  BYPRODUCTS ${ODHAD_WEB_HTML}
+  COMMENT "Building the browser version ${ODHAD_WEB_HTML}"
+  USES_TERMINAL
+  VERBATIM)
+
+if(NOT ODHAD_BUILD_TESTS)
+  return()
+endif()
+
+find_program(ODHAD_CHROMIUM NAMES chromium chromium-browser)
+find_program(ODHAD_NODE node)
+find_program(ODHAD_NPM npm)
+if(NOT ODHAD_CHROMIUM OR NOT ODHAD_NODE OR NOT ODHAD_NPM)
+  message(STATUS "Chromium, node or npm not found: no browser tests of odhad.html")
+  return()
+endif()
+enable_testing()
+
+# The screens the page must show, rendered by the same program on the headless backend.
+add_executable(odhad_web_reference tests/web/reference_screens.cpp)
+target_link_libraries(odhad_web_reference PRIVATE odhad_core platform_headless)
+
+# playwright-core at the version in the lock file, installed in the build tree; it drives the
+# Chromium found above and downloads no browser.
+set(ODHAD_WEB_TESTS_DIR ${CMAKE_BINARY_DIR}/web-tests)
+configure_file(tests/web/package.json ${ODHAD_WEB_TESTS_DIR}/package.json COPYONLY)
+configure_file(tests/web/package-lock.json ${ODHAD_WEB_TESTS_DIR}/package-lock.json COPYONLY)
+add_custom_command(
+  OUTPUT ${ODHAD_WEB_TESTS_DIR}/node_modules/.package-lock.json
+  COMMAND ${CMAKE_COMMAND} -E env PLAYWRIGHT_SKIP_BROWSER_DOWNLOAD=1
+          ${ODHAD_NPM} ci --no-audit --no-fund --prefer-offline
+  DEPENDS ${ODHAD_WEB_TESTS_DIR}/package-lock.json
+  WORKING_DIRECTORY ${ODHAD_WEB_TESTS_DIR}
+  COMMENT "Installing playwright-core for the browser tests"
+  VERBATIM)
+add_custom_target(odhad_web_test_modules
+  DEPENDS ${ODHAD_WEB_TESTS_DIR}/node_modules/.package-lock.json)
+
+# Whatever ctest runs, the page, the reference tool and the test modules are up to date first.
+add_test(NAME web.prepare
+         COMMAND ${CMAKE_COMMAND} --build ${CMAKE_BINARY_DIR}
+                 --target odhad_web odhad_web_reference odhad_web_test_modules)
+set_tests_properties(web.prepare PROPERTIES FIXTURES_SETUP odhad_web LABELS web TIMEOUT 900)
+
+foreach(name screens play page performance)
+  add_test(NAME web.${name}
+           COMMAND ${ODHAD_NODE} --test ${CMAKE_CURRENT_SOURCE_DIR}/tests/web/${name}.test.mjs)
+  set_tests_properties(web.${name} PROPERTIES
+    FIXTURES_REQUIRED odhad_web
+    LABELS web
+    TIMEOUT 180
+    ENVIRONMENT
+      "ODHAD_HTML=${ODHAD_WEB_HTML};ODHAD_CHROMIUM=${ODHAD_CHROMIUM};ODHAD_NODE_MODULES=${ODHAD_WEB_TESTS_DIR}/node_modules;ODHAD_REFERENCE=$<TARGET_FILE:odhad_web_reference>;ODHAD_WEB_TMP=${ODHAD_WEB_TESTS_DIR}/tmp")
+endforeach()
+# Measured alone, so that other tests do not take the machine it measures.
+set_tests_properties(web.performance PROPERTIES RUN_SERIAL TRUE)
