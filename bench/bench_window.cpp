@@ -1,0 +1,182 @@
+// Figures of the real program in a real window under Xvfb:
+//     bench_window <odhad_measured> <odhad_busypoll> [seconds per idle measure, default 10]
+// - idle CPU while it waits in the menu, in a task and on a results screen, beside the same
+//   measure for a copy whose key wait is a plain busy poll;
+// - key event -> frame presented (the program's own processing), median and 99th percentile;
+// - process start -> first menu frame presented, median of several starts;
+// - peak resident memory.
+// The measured copies are the real program linked with timing probes (measure_wrap.cpp) or the
+// busy-poll policy (poll_busy.cpp).
+#include "platform/palette.h"
+#include "tests/e2e/xvfb_session.h"
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <ctime>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+using namespace e2e;
+using namespace std::chrono_literals;
+
+namespace {
+
+int64_t MonotonicNs() {
+    timespec t{};
+    clock_gettime(CLOCK_MONOTONIC, &t);
+    return int64_t(t.tv_sec) * 1000000000 + t.tv_nsec;
+}
+
+long PeakRssKiB(pid_t pid) {
+    std::ifstream status("/proc/" + std::to_string(pid) + "/status");
+    std::string line;
+    while (std::getline(status, line))
+        if (line.rfind("VmHWM:", 0) == 0)
+            return std::stol(line.substr(6));
+    return -1;
+}
+
+uint32_t At(const std::vector<uint32_t>& picture, int x, int y) {
+    return picture[static_cast<std::size_t>(y) * PictureWidth + x];
+}
+
+std::vector<uint32_t> Picture(App& app, const PictureFit& fit) {
+    return ReadPicture(
+        app.WaitForScreen([](const Screenshot&) { return true; }, 1000ms, "a screen"), fit);
+}
+
+void WaitFor(App& app, const PictureFit& fit,
+             const std::function<bool(const std::vector<uint32_t>&)>& ok, const char* what) {
+    app.WaitForScreen([&](const Screenshot& s) { return ok(ReadPicture(s, fit)); }, 10000ms, what);
+}
+
+bool InTask(const std::vector<uint32_t>& p) {
+    return At(p, 300, 4) == kPalette[1];
+}
+bool OnResults(const std::vector<uint32_t>& p) {
+    return At(p, 600, 36) == kPalette[15];
+}
+
+// Answers whatever task is on the screen.
+void Answer(App& app, const PictureFit& fit) {
+    auto p = Picture(app, fit);
+    if (At(p, 441, 7) == kPalette[0])
+        app.Key("4 2 Return");
+    else if (At(p, 281, 7) == kPalette[0])
+        app.Key("1 Return 3 Return");
+    else
+        app.Key("Return");
+}
+
+double CpuPercent(Process& process, double seconds) {
+    std::this_thread::sleep_for(1s); // let it settle into its wait
+    auto before = process.CpuTime();
+    auto start = std::chrono::steady_clock::now();
+    std::this_thread::sleep_for(std::chrono::duration<double>(seconds));
+    auto used = process.CpuTime() - before;
+    double wall = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    return 100.0 * static_cast<double>(used.count()) / 1e6 / wall;
+}
+
+struct Idle {
+    double menu, task, results;
+};
+
+Idle MeasureIdle(XvfbSession& session, const std::string& program, double seconds) {
+    LaunchOptions options;
+    options.env = {{"ODHAD_SEED", "2718"}};
+    App app = session.Launch(program, options);
+    const PictureFit fit = PictureFit::Within(session.Screen());
+    Idle idle{};
+    idle.menu = CpuPercent(app.Proc(), seconds);
+    app.Key("Down Return");
+    WaitFor(app, fit, InTask, "a task");
+    idle.task = CpuPercent(app.Proc(), seconds);
+    Answer(app, fit);
+    WaitFor(app, fit, OnResults, "the results");
+    idle.results = CpuPercent(app.Proc(), seconds);
+    app.Close();
+    app.WaitExit(5000ms);
+    return idle;
+}
+
+double Percentile(std::vector<double> v, double q) {
+    if (v.empty())
+        return 0;
+    std::sort(v.begin(), v.end());
+    return v[static_cast<std::size_t>(q * static_cast<double>(v.size() - 1) + 0.5)];
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    if (argc < 3) {
+        std::fprintf(stderr, "usage: %s <odhad_measured> <odhad_busypoll> [seconds]\n", argv[0]);
+        return 2;
+    }
+    const std::string measured = argv[1];
+    const std::string busy = argv[2];
+    const double seconds = argc > 3 ? std::stod(argv[3]) : 10;
+    try {
+        XvfbSession session(640, 480);
+
+        Idle own = MeasureIdle(session, measured, seconds);
+        Idle spin = MeasureIdle(session, busy, seconds);
+        std::printf("idle CPU over %.0f s (%% of one core)   menu    task    results\n", seconds);
+        std::printf("  odhad                          %6.2f  %6.2f  %6.2f\n", own.menu, own.task,
+                    own.results);
+        std::printf("  busy-poll copy                 %6.2f  %6.2f  %6.2f\n", spin.menu, spin.task,
+                    spin.results);
+
+        // Start-up: from just before the process starts to its first frame on the screen.
+        std::vector<double> startMs;
+        long peakKiB = 0;
+        std::vector<double> latencyUs;
+        for (int run = 0; run < 7; ++run) {
+            int64_t t0 = MonotonicNs();
+            App app = session.Launch(measured);
+            const PictureFit fit = PictureFit::Within(session.Screen());
+            if (run == 0) {
+                // Key event -> frame: the menu pointer, then a task's bar or pie, then typing.
+                for (int i = 0; i < 60; ++i)
+                    app.Key(i % 2 ? "Up" : "Down");
+                app.Key("Return");
+                WaitFor(app, fit, InTask, "a task");
+                for (int i = 0; i < 60; ++i)
+                    app.Key(i % 3 ? "Up" : "Right");
+                Answer(app, fit);
+                WaitFor(app, fit, OnResults, "the results");
+                app.Key("Return");
+                WaitFor(app, fit, InTask, "the next task");
+                peakKiB = PeakRssKiB(app.Proc().Pid());
+            }
+            app.Close();
+            app.WaitExit(5000ms);
+            std::istringstream err(app.Proc().Stderr());
+            std::string name;
+            long long value;
+            while (err >> name >> value) {
+                if (name == "first-present-ns")
+                    startMs.push_back(static_cast<double>(value - t0) / 1e6);
+                else if (name == "key-to-present-us" && run == 0)
+                    latencyUs.push_back(static_cast<double>(value));
+            }
+        }
+        std::printf("key event -> frame presented (%zu codes): median %.3f ms, 99th percentile "
+                    "%.3f ms\n",
+                    latencyUs.size(), Percentile(latencyUs, 0.5) / 1000,
+                    Percentile(latencyUs, 0.99) / 1000);
+        std::printf("process start -> first menu frame (%zu starts): median %.1f ms, slowest "
+                    "%.1f ms\n",
+                    startMs.size(), Percentile(startMs, 0.5), Percentile(startMs, 1.0));
+        std::printf("peak resident memory: %.1f MB\n", static_cast<double>(peakKiB) / 1024);
+    } catch (const std::exception& e) {
+        std::fprintf(stderr, "bench_window: %s\n", e.what());
+        return 1;
+    }
+    return 0;
+}
