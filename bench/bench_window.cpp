@@ -2,7 +2,8 @@
 //     bench_window <odhad_measured> <odhad_busypoll> [seconds per idle measure, default 10]
 // - idle CPU while it waits in the menu, in a task and on a results screen, beside the same
 //   measure for a copy whose key wait is a plain busy poll;
-// - key event -> frame presented (the program's own processing), median and 99th percentile;
+// - key event -> frame presented (the program's own processing), median and 99th percentile,
+//   and one present of the window backend alone;
 // - process start -> first menu frame presented, median of several starts;
 // - peak resident memory.
 // The measured copies are the real program linked with timing probes (measure_wrap.cpp) or the
@@ -136,6 +137,7 @@ int main(int argc, char** argv) {
         std::vector<double> startMs;
         long peakKiB = 0;
         std::vector<double> latencyUs;
+        std::vector<double> presentUs;
         for (int run = 0; run < 7; ++run) {
             int64_t t0 = MonotonicNs();
             App app = session.Launch(measured);
@@ -164,12 +166,16 @@ int main(int argc, char** argv) {
                     startMs.push_back(static_cast<double>(value - t0) / 1e6);
                 else if (name == "key-to-present-us" && run == 0)
                     latencyUs.push_back(static_cast<double>(value));
+                else if (name == "present-us" && run == 0)
+                    presentUs.push_back(static_cast<double>(value));
             }
         }
         std::printf("key event -> frame presented (%zu codes): median %.3f ms, 99th percentile "
                     "%.3f ms\n",
                     latencyUs.size(), Percentile(latencyUs, 0.5) / 1000,
                     Percentile(latencyUs, 0.99) / 1000);
+        std::printf("one present of the window backend (%zu presents): median %.3f ms\n",
+                    presentUs.size(), Percentile(presentUs, 0.5) / 1000);
         std::printf("process start -> first menu frame (%zu starts): median %.1f ms, slowest "
                     "%.1f ms\n",
                     startMs.size(), Percentile(startMs, 0.5), Percentile(startMs, 1.0));

@@ -3,6 +3,7 @@
 // so that the program's own code is untouched. At exit it writes to standard error:
 //   first-present-ns <CLOCK_MONOTONIC time of the first frame on the screen>
 //   key-to-present-us <one figure per key: from the code's arrival to the next frame shown>
+//   present-us <one figure per present: the backend's conversion and present alone>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -24,11 +25,14 @@ int64_t Now() {
 int64_t firstPresent = 0;
 std::vector<int64_t> pending;                               // arrival times of codes not yet shown
 std::vector<int64_t>* latencies = new std::vector<int64_t>; // kept alive until the report
+std::vector<int64_t>* presents = new std::vector<int64_t>;
 
 void Report() {
     std::fprintf(stderr, "first-present-ns %lld\n", static_cast<long long>(firstPresent));
     for (int64_t us : *latencies)
         std::fprintf(stderr, "key-to-present-us %lld\n", static_cast<long long>(us));
+    for (int64_t us : *presents)
+        std::fprintf(stderr, "present-us %lld\n", static_cast<long long>(us));
 }
 
 } // namespace
@@ -39,8 +43,10 @@ extern "C" void __wrap__Z12KeyboardPushh(uint8_t code) {
 }
 
 extern "C" void __wrap__Z14BackendPresentPKh(const uint8_t* framebuffer) {
+    int64_t start = Now();
     __real__Z14BackendPresentPKh(framebuffer);
     int64_t now = Now();
+    presents->push_back((now - start) / 1000);
     if (firstPresent == 0) {
         firstPresent = now;
         std::atexit(Report);
