@@ -37,10 +37,7 @@ void PlayAttempts(int16_t mode, int attempts, uint64_t seed) {
             return "4\r"; // an answer field
         return "\r";
     });
-    try {
-        ProgramMain();
-    } catch (const headless::ScriptExhausted&) {
-    }
+    headless::RunScripted(ProgramMain);
     headless::SetKeySource(nullptr);
     headless::SetRandomHook(nullptr);
 }

@@ -36,11 +36,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
             press.push_back(static_cast<char>(data[front++]));
         return press;
     });
-    try {
-        ProgramMain();
-    } catch (const headless::ScriptExhausted&) {
-    } catch (const headless::ProgramHalted& halted) {
-        std::fprintf(stderr, "the program halted with %d\n", halted.code);
+    // ESC in the menu ends it with 0; any other end is a fault.
+    if (int code = headless::RunScripted(ProgramMain); code > 0) {
+        std::fprintf(stderr, "the program ended with code %d\n", code);
         std::abort();
     }
     return 0;

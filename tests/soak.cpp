@@ -112,13 +112,9 @@ SoakResult RunSoak(int16_t mode, long keyPresses, uint64_t seed) {
         return RandomPress(rng);
     });
     auto start = std::chrono::steady_clock::now();
-    try {
-        ProgramMain();
-        result.violations.push_back("the program ended");
-    } catch (const headless::ScriptExhausted&) {
-    } catch (const headless::ProgramHalted& halted) {
-        result.violations.push_back("halted with " + std::to_string(halted.code));
-    }
+    // The menu never gets ESC here, so the program runs until the keys are used up.
+    if (int code = headless::RunScripted(ProgramMain); code != -1)
+        result.violations.push_back("the program ended with code " + std::to_string(code));
     result.seconds =
         std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     headless::SetKeySource(nullptr);

@@ -22,13 +22,7 @@ void ProgramTest::OpenScreen() {
 int ProgramTest::RunProgram(const std::string& keys, const std::vector<int16_t>& randoms) {
     headless::ScriptKeys(keys);
     headless::ScriptRandoms(randoms);
-    try {
-        return ProgramMain();
-    } catch (const headless::ScriptExhausted&) {
-        return -1;
-    } catch (const headless::ProgramHalted& halted) {
-        return halted.code;
-    }
+    return headless::RunScripted(ProgramMain);
 }
 
 bool ProgramTest::RunTask(void (*task)(), const std::vector<int16_t>& randoms,

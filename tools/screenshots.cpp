@@ -39,12 +39,9 @@ bool Render(const std::string& dir, const Screen& screen) {
         ++unscripted;
         return 0;
     });
-    try {
-        ProgramMain();
-    } catch (const headless::ScriptExhausted&) {
-        // the program now waits for the next key: this is the screen to keep
-    } catch (const headless::ProgramHalted& halted) {
-        std::fprintf(stderr, "%s: the program ended with code %d\n", screen.file, halted.code);
+    // The program waits for the next key at the end of the script: that is the screen to keep.
+    if (int code = headless::RunScripted(ProgramMain); code != -1) {
+        std::fprintf(stderr, "%s: the program ended with code %d\n", screen.file, code);
         return false;
     }
     if (unscripted > 0 || headless::RandomsLeft() > 0) {

@@ -130,6 +130,16 @@ const std::vector<int16_t>& RandomRequests() {
     return randomRequests;
 }
 
+int RunScripted(int (*program)()) {
+    try {
+        return program();
+    } catch (const ScriptExhausted&) {
+        return -1;
+    } catch (const ProgramHalted& halted) {
+        return halted.code;
+    }
+}
+
 void FailNextOpen() {
     failNextOpen = true;
 }

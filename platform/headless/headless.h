@@ -42,6 +42,10 @@ void SetRandomHook(std::function<int16_t(int16_t n)> hook);
 // The n of every Random call since the last Reset.
 const std::vector<int16_t>& RandomRequests();
 
+// Runs a program (such as ProgramMain) on the script: its exit code when it returns or halts,
+// or -1 when it waits for a key the script does not have. The screen stays as it was then.
+int RunScripted(int (*program)());
+
 // Makes the next InitGraph find no display.
 void FailNextOpen();
 

@@ -28,10 +28,7 @@ std::vector<uint32_t> HeadlessPicture(const std::string& keys) {
     headless::Reset();
     state = ProgramState{};
     headless::ScriptKeys(keys);
-    try {
-        ProgramMain();
-    } catch (const headless::ScriptExhausted&) {
-    }
+    headless::RunScripted(ProgramMain);
     unsetenv("ODHAD_SEED");
     std::vector<uint32_t> picture;
     for (int i = 0; i < PictureWidth * PictureHeight; ++i)

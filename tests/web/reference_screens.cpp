@@ -42,12 +42,9 @@ bool Render(const std::string& dir, const Screen& screen) {
     headless::Reset();
     state = ProgramState{};
     headless::ScriptKeys(screen.keys);
-    try {
-        ProgramMain();
-    } catch (const headless::ScriptExhausted&) {
-        // the program waits for the next key: this screen is the one the page shows meanwhile
-    } catch (const headless::ProgramHalted& halted) {
-        std::fprintf(stderr, "%s: the program ended with code %d\n", screen.name, halted.code);
+    // The program waits for the next key: this screen is the one the page shows meanwhile.
+    if (int code = headless::RunScripted(ProgramMain); code != -1) {
+        std::fprintf(stderr, "%s: the program ended with code %d\n", screen.name, code);
         return false;
     }
     const std::string path = dir + "/" + screen.name + ".rgba";
