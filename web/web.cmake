@@ -42,6 +42,14 @@ if(NOT ODHAD_CHROMIUM OR NOT ODHAD_NODE OR NOT ODHAD_NPM)
   message(STATUS "Chromium, node or npm not found: no browser tests of odhad.html")
   return()
 endif()
+# playwright-core needs Node.js 20 or newer (Debian 12's own is 18).
+execute_process(COMMAND ${ODHAD_NODE} --version OUTPUT_VARIABLE ODHAD_NODE_VERSION
+                OUTPUT_STRIP_TRAILING_WHITESPACE ERROR_QUIET)
+string(REGEX REPLACE "^v" "" ODHAD_NODE_VERSION "${ODHAD_NODE_VERSION}")
+if(ODHAD_NODE_VERSION VERSION_LESS 20)
+  message(STATUS "Node.js ${ODHAD_NODE_VERSION} is older than 20: no browser tests of odhad.html")
+  return()
+endif()
 enable_testing()
 
 # The screens the page must show, rendered by the same program on the headless backend.
