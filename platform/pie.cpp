@@ -145,16 +145,6 @@ Spans Unite(const Spans& a, const Spans& b) {
     return out;
 }
 
-// The spans in rising order (there are at most a few).
-Spans Sorted(Spans s) {
-    for (int i = 1; i < s.n; ++i)
-        for (int j = i; j > 0 && s.lo[j] < s.lo[j - 1]; --j) {
-            std::swap(s.lo[j], s.lo[j - 1]);
-            std::swap(s.hi[j], s.hi[j - 1]);
-        }
-    return s;
-}
-
 Spans Erode(const Spans& s) {
     Spans out;
     for (int i = 0; i < s.n; ++i)
@@ -250,22 +240,12 @@ void PieSlice(int x, int y, int startAngle, int endAngle, int radius) {
     Spans here = rows.Row(top);
     for (int dy = top; dy <= bottom; ++dy) {
         Spans below = rows.Row(dy + 1);
-        Spans inner;
-        if (fill != outline)
-            inner = Sorted(Intersect(Intersect(Erode(here), above), below));
-        // Each pixel is written once: the inner spans in the fill, the rest of the row's
-        // spans (which hold them) in the outline colour.
-        int next = 0;
-        for (int i = 0; i < here.n; ++i) {
-            int from = here.lo[i];
-            for (; next < inner.n && inner.hi[next] <= here.hi[i]; ++next) {
-                if (inner.lo[next] > from)
-                    FillSpan(x + from, x + inner.lo[next] - 1, y + dy, outline);
-                FillSpan(x + inner.lo[next], x + inner.hi[next], y + dy, fill);
-                from = inner.hi[next] + 1;
-            }
-            if (from <= here.hi[i])
-                FillSpan(x + from, x + here.hi[i], y + dy, outline);
+        for (int i = 0; i < here.n; ++i)
+            FillSpan(x + here.lo[i], x + here.hi[i], y + dy, outline);
+        if (fill != outline) {
+            Spans inner = Intersect(Intersect(Erode(here), above), below);
+            for (int i = 0; i < inner.n; ++i)
+                FillSpan(x + inner.lo[i], x + inner.hi[i], y + dy, fill);
         }
         above = here;
         here = below;
