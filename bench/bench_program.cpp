@@ -4,6 +4,7 @@
 #include "app/program_state.h"
 #include "platform/graph.h"
 #include "platform/headless/headless.h"
+#include "tests/soak.h"
 
 #include <benchmark/benchmark.h>
 
@@ -24,7 +25,7 @@ void PlayAttempts(int16_t mode, int attempts, uint64_t seed) {
     int scored = 0;
     int16_t last = 0;
     headless::SetKeySource([&]() -> std::string {
-        if (GetPixel(629, 20) == 8) // the menu
+        if (InMenu())
             return mode == Decimal   ? "\r"
                    : mode == Percent ? std::string("\0P\r", 3)
                                      : std::string("\0P\0P\r", 5);

@@ -23,7 +23,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         return static_cast<int16_t>(data[--back] % n);
     });
     headless::SetKeySource([&]() -> std::string {
-        if (state.mode >= Decimal && state.mode <= Fractions && GetPixel(629, 20) != 8) {
+        if (state.mode >= Decimal && state.mode <= Fractions && !InMenu()) {
             for (const std::string& broken : CheckInvariants(state.mode)) {
                 std::fprintf(stderr, "invariant broken: %s\n", broken.c_str());
                 std::abort();

@@ -12,11 +12,6 @@
 
 namespace {
 
-// The menu is the only screen with the item boxes' dark grey shadow at this pixel.
-bool InMenu() {
-    return GetPixel(629, 20) == 8;
-}
-
 std::string RandomPress(std::mt19937_64& rng) {
     using namespace keyscript;
     static const std::string presses[] = {Left,  Right,     Up,     Down, Left, Right, Up,
@@ -39,6 +34,11 @@ std::string RandomPress(std::mt19937_64& rng) {
 }
 
 } // namespace
+
+// The menu is the only screen with the item boxes' dark grey shadow at this pixel.
+bool InMenu() {
+    return GetPixel(629, 20) == 8;
+}
 
 std::vector<std::string> CheckInvariants(int16_t mode) {
     std::vector<std::string> broken;

@@ -18,5 +18,8 @@ struct SoakResult {
 // mode: 1 decimal, 2 percent, 3 fractions. Deterministic for a given seed.
 SoakResult RunSoak(int16_t mode, long keyPresses, uint64_t seed);
 
+// Whether the screen shows the menu.
+bool InMenu();
+
 // The invariants of the program's state, as text lines for those that do not hold.
 std::vector<std::string> CheckInvariants(int16_t mode);

@@ -77,7 +77,7 @@ TEST_F(WholeProgramTest, EscInTheDenominatorShowsTheResultsThenTheMenu) {
     std::vector<int16_t> randoms = {7, 6, 2, 50};
     EXPECT_EQ(RunProgram(Down + Down + Enter + "1" + Enter + Esc + "x", randoms), -1);
     EXPECT_EQ(state.attempts, 1);
-    EXPECT_EQ(GetPixel(629, 20), 8); // the menu, not another task
+    EXPECT_TRUE(InMenu()); // not another task
     EXPECT_EQ(headless::RandomsLeft(), 0u);
     EXPECT_EQ(headless::RandomRequests().size(), 4u);
 }
