@@ -49,7 +49,6 @@
     var press = { button: button, timer: 0 };
     held[event.pointerId] = press;
     button.classList.add('down');
-    button.pressedByPointer = true;
     type(button, false);
     // Only the arrows repeat: a repeated Esc would leave the menu too, a repeated digit or Enter
     // would answer for the pupil.
@@ -66,12 +65,11 @@
       release(event.pointerId);
     });
   });
-  // A click that no pointer made (a screen reader, a switch device) types the key once.
+  // A click that no pointer made (a screen reader, a switch device) types the key once; a
+  // pointer's click has typed it already at the press.
   pad.addEventListener('click', function (event) {
     var button = keyButton(event);
-    if (!button) return;
-    if (button.pressedByPointer) button.pressedByPointer = false;
-    else type(button, false);
+    if (button && !event.pointerType && event.detail === 0) type(button, false);
   });
   // A long press is a held key, not a request for the context menu.
   pad.addEventListener('contextmenu', function (event) {
