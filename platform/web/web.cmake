@@ -2,10 +2,13 @@
 # self-contained page, odhad.html, that works offline and from file://.
 
 set(ODHAD_WEB_JS ${CMAKE_CURRENT_SOURCE_DIR}/platform/web/backend_web.js)
-# The page around the program, with the version and the key pad's script written into it.
+# The page around the program, with the version, the licence (the page is copied on its own)
+# and the key pad's script written into it.
 set(ODHAD_WEB_KEYPAD ${CMAKE_CURRENT_SOURCE_DIR}/platform/web/keypad.js)
 file(READ ${ODHAD_WEB_KEYPAD} ODHAD_KEYPAD_SCRIPT)
-set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${ODHAD_WEB_KEYPAD})
+file(READ ${CMAKE_CURRENT_SOURCE_DIR}/LICENSE ODHAD_LICENSE_TEXT)
+set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS
+             ${ODHAD_WEB_KEYPAD} ${CMAKE_CURRENT_SOURCE_DIR}/LICENSE)
 set(ODHAD_WEB_SHELL ${CMAKE_CURRENT_BINARY_DIR}/shell.html)
 configure_file(${CMAKE_CURRENT_SOURCE_DIR}/platform/web/shell.html ${ODHAD_WEB_SHELL} @ONLY)
 

@@ -2,6 +2,7 @@
 // practice played by taps alone to the same pictures as the keyboard gives, the codes each key
 // of the pad types, held keys, mouse and pen, and the pad's button on a page without touch.
 import assert from 'node:assert/strict';
+import fs from 'node:fs';
 import { after, before, describe, it } from 'node:test';
 
 import {
@@ -9,6 +10,7 @@ import {
   canvasPixels,
   countColour,
   fileUrl,
+  htmlPath,
   launch,
   press,
   referenceScreens,
@@ -370,9 +372,16 @@ describe('the page without a touch screen', () => {
     assert.equal(await page.locator('#about').isVisible(), false);
     await page.keyboard.press('Escape');
     const text = await waitFor(() => endText(page), { what: 'the end screen' });
-    assert.match(text, /Odhad \d+\.\d+\.\d+ · licence MIT/);
+    assert.match(text, /Odhad \d+\.\d+\.\d+ · © autoři programu odhad · licence MIT/);
     assert.ok(await page.locator('#about').isVisible());
     assert.equal(await page.locator('#pad-toggle').isVisible(), false);
     await context.close();
+  });
+
+  it('carries the whole licence in the file, which is copied on its own', () => {
+    const html = fs.readFileSync(htmlPath, 'utf8');
+    const licence = fs.readFileSync(new URL('../../LICENSE', import.meta.url), 'utf8');
+    assert.match(licence, /^MIT License\n\nCopyright \(c\) \d{4} the odhad authors\n/);
+    assert.ok(html.includes(licence), 'the page lacks the text of LICENSE');
   });
 });
