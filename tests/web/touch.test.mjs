@@ -130,7 +130,8 @@ describe('the page on a touch screen', () => {
   });
 
   for (const [orientation, viewport] of [['landscape', LANDSCAPE], ['portrait', PORTRAIT]]) {
-    it(`shows the pad ${orientation === 'landscape' ? 'beside' : 'below'} the picture in a ${viewport.width}x${viewport.height} window, never over it`, async () => {
+    const where = orientation === 'landscape' ? 'beside' : 'below';
+    it(`shows the pad ${where} the picture at ${viewport.width}x${viewport.height}, never over it`, async () => {
       const page = await touchPage(browser, { viewport });
       assert.ok(await page.locator('#pad').isVisible(), 'the pad is hidden');
       assert.equal(await page.locator('#pad-toggle').getAttribute('aria-pressed'), 'true');
@@ -191,6 +192,19 @@ describe('the page on a touch screen', () => {
       await closePage(page);
     });
   }
+
+  it('moves the pad below the picture when the tablet is turned upright, and back', async () => {
+    const page = await touchPage(browser);
+    for (const [viewport, below] of [[PORTRAIT, true], [LANDSCAPE, false]]) {
+      await page.setViewportSize(viewport);
+      await waitFor(async () => {
+        const canvas = await box(page.locator('#screen'));
+        const pad = await box(page.locator('#pad'));
+        return below ? pad.y >= canvas.y + canvas.height : pad.x >= canvas.x + canvas.width;
+      }, { what: `the pad ${below ? 'below' : 'beside'} the picture at ${viewport.width}x${viewport.height}` });
+    }
+    await closePage(page);
+  });
 
   it('types with each key of the pad exactly the codes of the same key on the keyboard', async () => {
     const page = await touchPage(browser);
@@ -273,7 +287,7 @@ describe('the page on a touch screen', () => {
     await closePage(page);
   });
 
-  it('shows the pad at the first touch where the browser reports no touch screen, and keeps the choice of its button', async () => {
+  it('shows the pad at the first touch where no touch screen is reported, then as its button says', async () => {
     // A touch screen that the browser does not report as such (some laptops and whiteboards).
     const page = await touchPage(browser, {
       init: () => {
