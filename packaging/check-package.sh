@@ -202,7 +202,8 @@ else
 fi
 sed 's/^/   /' "$scratch/appstream.log"
 for want in "<id>$id</id>" "<launchable type=\"desktop-id\">$id.desktop</launchable>" \
-    "<binary>odhad</binary>" "<release version=\"$version\" " 'xml:lang="cs"'; do
+    "<binary>odhad</binary>" "<release version=\"$version\" " 'xml:lang="cs"' \
+    '<project_license>MIT</project_license>' '<metadata_license>CC0-1.0</metadata_license>'; do
     grep -qF "$want" "$metainfo" && ok "metainfo: $want" || fail "metainfo lacks $want"
 done
 while read -r url; do
@@ -234,7 +235,7 @@ ok "icons checked in ${#sizes[@]} sizes"
 # --- manual page and documentation ------------------------------------------------------------
 man="$root/usr/share/man/man1/odhad.1.gz"
 if gzip -t "$man" 2>/dev/null; then
-    for section in NAME SYNOPSIS DESCRIPTION KEYS ENVIRONMENT '"EXIT STATUS"' FILES; do
+    for section in NAME SYNOPSIS DESCRIPTION KEYS ENVIRONMENT '"EXIT STATUS"' FILES COPYRIGHT; do
         gzip -dc "$man" | grep -qx "\.SH $section" || fail "manual page lacks $section"
     done
     gzip -dc "$man" | grep -q ODHAD_SEED || fail "manual page does not explain ODHAD_SEED"
@@ -242,7 +243,12 @@ if gzip -t "$man" 2>/dev/null; then
 else
     fail "manual page is not gzip data"
 fi
-grep -q '^Copyright: ' "$root/usr/share/doc/odhad/copyright" && ok "copyright" || fail "copyright notice"
+copyright="$root/usr/share/doc/odhad/copyright"
+grep -q '^Copyright: ' "$copyright" && ok "copyright" || fail "copyright notice"
+# The MIT licence, under its Debian name, with its text.
+grep -qx 'License: Expat' "$copyright" && grep -q '^ Permission is hereby granted, free of charge' "$copyright" &&
+    ok "copyright: License: Expat with its text" || fail "copyright does not give the Expat licence"
+grep -q 'LicenseRef-' "$copyright" && fail "copyright still names a licence of its own"
 gzip -dc "$root/usr/share/doc/odhad/changelog.gz" | head -n 1 | grep -qF "odhad ($version)" &&
     ok "changelog names $version" || fail "changelog does not start at $version"
 

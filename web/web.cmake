@@ -78,7 +78,7 @@ add_test(NAME web.prepare
                  --target odhad_web odhad_web_reference odhad_web_test_modules)
 set_tests_properties(web.prepare PROPERTIES FIXTURES_SETUP odhad_web LABELS web TIMEOUT 900)
 
-foreach(name screens play page performance)
+foreach(name screens play page touch performance)
   add_test(NAME web.${name}
            COMMAND ${ODHAD_NODE} --test ${CMAKE_CURRENT_SOURCE_DIR}/tests/web/${name}.test.mjs)
   set_tests_properties(web.${name} PROPERTIES

@@ -53,14 +53,20 @@ mergeInto(LibraryManager.library, {
       return code === undefined ? [] : [code];
     },
 
-    onKeyDown: function(event) {
+    // Types the codes of a key: of a keydown event, or of the page's key pad, which gives the
+    // same fields ({key, code, repeat}). False when the key is none of the program's.
+    typeKey: function(event) {
       var codes = OdhadWeb.codesFor(event);
-      if (codes === null) return;
-      // Nothing on the page may scroll, move the focus or search for what the pupil types.
-      event.preventDefault();
-      if (codes.length == 0 || OdhadWeb.queue.length + codes.length > OdhadWeb.queueLimit) return;
+      if (codes === null) return false;
+      if (codes.length == 0 || OdhadWeb.queue.length + codes.length > OdhadWeb.queueLimit) return true;
       OdhadWeb.queue.push.apply(OdhadWeb.queue, codes);
       if (OdhadWeb.wake) OdhadWeb.wake();
+      return true;
+    },
+
+    onKeyDown: function(event) {
+      // Nothing on the page may scroll, move the focus or search for what the pupil types.
+      if (OdhadWeb.typeKey(event)) event.preventDefault();
     },
   },
 

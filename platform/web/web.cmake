@@ -2,7 +2,15 @@
 # self-contained page, odhad.html, that works offline and from file://.
 
 set(ODHAD_WEB_JS ${CMAKE_CURRENT_SOURCE_DIR}/platform/web/backend_web.js)
-set(ODHAD_WEB_SHELL ${CMAKE_CURRENT_SOURCE_DIR}/platform/web/shell.html)
+# The page around the program, with the version, the licence (the page is copied on its own)
+# and the key pad's script written into it.
+set(ODHAD_WEB_KEYPAD ${CMAKE_CURRENT_SOURCE_DIR}/platform/web/keypad.js)
+file(READ ${ODHAD_WEB_KEYPAD} ODHAD_KEYPAD_SCRIPT)
+file(READ ${CMAKE_CURRENT_SOURCE_DIR}/LICENSE ODHAD_LICENSE_TEXT)
+set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS
+             ${ODHAD_WEB_KEYPAD} ${CMAKE_CURRENT_SOURCE_DIR}/LICENSE)
+set(ODHAD_WEB_SHELL ${CMAKE_CURRENT_BINARY_DIR}/shell.html)
+configure_file(${CMAKE_CURRENT_SOURCE_DIR}/platform/web/shell.html ${ODHAD_WEB_SHELL} @ONLY)
 
 add_library(platform_web STATIC platform/web/backend_web.cpp)
 target_link_libraries(platform_web PUBLIC platform_common odhad_options)

@@ -70,6 +70,11 @@ int main(int argc, char** argv) {
     // of the third, which show the history and the averages.
     const std::string attempt = Right + Right + Up + "47" + Enter;
     const std::string attempts = attempt + " " + attempt + " " + attempt;
+    // A percent practice as the page's key pad plays it: a bar or a pie set with the arrows and
+    // confirmed, Enter on to the next task, an answer typed with a slip cleared, confirmed.
+    const std::string set = Down + Enter + Up + Up + Right + Left + Right;
+    const std::string setResults = set + Enter;
+    const std::string typedResults = setResults + Enter + "9" + Backspace + "42" + Enter;
     const std::vector<Screen> screens = {
         {"menu", ""},
         {"menu-last", Up},
@@ -78,6 +83,9 @@ int main(int argc, char** argv) {
         {"fraction-task", Down + Down + Enter},
         {"decimal-results", Enter + attempts},
         {"percent-results", Down + Enter + attempts},
+        {"percent-touch-set", set},
+        {"percent-touch-set-results", setResults},
+        {"percent-touch-typed-results", typedResults},
     };
     bool ok = true;
     for (const Screen& screen : screens)

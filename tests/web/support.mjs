@@ -193,7 +193,8 @@ export function referenceScreens(seed) {
   if (run.status !== 0) throw new Error(`the reference screens failed: ${run.stderr}${run.error || ''}`);
   const screens = {};
   for (const name of ['menu', 'menu-last', 'decimal-task', 'percent-task', 'fraction-task', 'decimal-results',
-                      'percent-results'])
+                      'percent-results', 'percent-touch-set', 'percent-touch-set-results',
+                      'percent-touch-typed-results'])
     screens[name] = fs.readFileSync(path.join(dir, `${name}.rgba`));
   return screens;
 }

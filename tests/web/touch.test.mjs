@@ -1,0 +1,401 @@
+// The page on a touch screen or an interactive whiteboard: the key pad beside the picture, a
+// practice played by taps alone to the same pictures as the keyboard gives, the codes each key
+// of the pad types, held keys, mouse and pen, and the pad's button on a page without touch.
+import assert from 'node:assert/strict';
+import fs from 'node:fs';
+import { after, before, describe, it } from 'node:test';
+
+import {
+  BLACK,
+  canvasPixels,
+  countColour,
+  fileUrl,
+  htmlPath,
+  launch,
+  press,
+  referenceScreens,
+  waitFor,
+  waitForMenu,
+  waitForPicture,
+  waitForProgram,
+} from './support.mjs';
+
+// Percent practice with this seed poses a bar or pie to set first and a share to type second.
+const SEED = 4;
+
+const LANDSCAPE = { width: 1024, height: 768 };
+const PORTRAIT = { width: 768, height: 1024 };
+
+// The pad's keys, the keyboard's key of the same name, and the codes both type.
+const KEYS = [
+  ['↑', 'ArrowUp', [0, 72]],
+  ['↓', 'ArrowDown', [0, 80]],
+  ['←', 'ArrowLeft', [0, 75]],
+  ['→', 'ArrowRight', [0, 77]],
+  ...Array.from({ length: 10 }, (_, d) => [String(d), `Digit${d}`, [48 + d]]),
+  ['⌫', 'Backspace', [8]],
+  ['Enter', 'Enter', [13]],
+  ['Esc', 'Escape', [27]],
+];
+
+async function touchPage(browser, { viewport = LANDSCAPE, url = fileUrl(), init } = {}) {
+  const context = await browser.newContext({ viewport, hasTouch: true });
+  if (init) await context.addInitScript(init);
+  const page = await context.newPage();
+  page.problems = [];
+  page.on('pageerror', (error) => page.problems.push(`page error: ${error.message}`));
+  page.on('console', (message) => {
+    if (message.type() === 'error') page.problems.push(`console error: ${message.text()}`);
+  });
+  await page.goto(url);
+  await waitForProgram(page);
+  return page;
+}
+
+async function closePage(page) {
+  await page.context().close();
+}
+
+function padKey(page, name) {
+  return page.locator('#pad').getByRole('button', { name, exact: true });
+}
+
+async function box(locator) {
+  const b = await locator.boundingBox();
+  assert.ok(b, 'not on the page');
+  return b;
+}
+
+async function centre(locator) {
+  const b = await box(locator);
+  return { x: b.x + b.width / 2, y: b.y + b.height / 2 };
+}
+
+function overlap(a, b) {
+  return a.x < b.x + b.width && b.x < a.x + a.width && a.y < b.y + b.height && b.y < a.y + a.height;
+}
+
+// The program has taken what was typed since its `since`-th wait and waits for a key again.
+async function settledSince(page, since) {
+  await waitFor(
+    () => page.evaluate((n) => Module.odhad.waits > n && Module.odhad.queue.length === 0 && Module.odhad.waiting,
+      since),
+    { what: 'the program to take the keys typed' },
+  );
+}
+
+const waits = (page) => page.evaluate(() => Module.odhad.waits);
+
+async function tap(page, ...names) {
+  for (const name of names) {
+    const since = await waits(page);
+    const { x, y } = await centre(padKey(page, name));
+    await page.touchscreen.tap(x, y);
+    await settledSince(page, since);
+  }
+}
+
+// Every code typed from now on, whoever takes it, in window.typed.
+async function recordCodes(page) {
+  await page.evaluate(() => {
+    window.typed = [];
+    const queue = Module.odhad.queue;
+    const push = queue.push;
+    queue.push = function (...codes) {
+      window.typed.push(...codes);
+      return push.apply(this, codes);
+    };
+  });
+}
+const takeCodes = (page) => page.evaluate(() => window.typed.splice(0));
+
+// The answer field stands black in the white header while a share is to be typed.
+function typedTask(pixels) {
+  return countColour(pixels, 440, 474, 6, 18, BLACK) > (35 * 13) / 2;
+}
+
+async function endText(page) {
+  return page.evaluate(() => (document.getElementById('end').hidden ? '' : document.getElementById('end').innerText));
+}
+
+describe('the page on a touch screen', () => {
+  let browser;
+  let reference;
+  before(async () => {
+    reference = referenceScreens(SEED);
+    browser = await launch();
+  });
+  after(async () => {
+    await browser?.close();
+  });
+
+  for (const [orientation, viewport] of [['landscape', LANDSCAPE], ['portrait', PORTRAIT]]) {
+    const where = orientation === 'landscape' ? 'beside' : 'below';
+    it(`shows the pad ${where} the picture at ${viewport.width}x${viewport.height}, never over it`, async () => {
+      const page = await touchPage(browser, { viewport });
+      assert.ok(await page.locator('#pad').isVisible(), 'the pad is hidden');
+      assert.equal(await page.locator('#pad-toggle').getAttribute('aria-pressed'), 'true');
+      const canvas = await box(page.locator('#screen'));
+      const pad = await box(page.locator('#pad'));
+      assert.ok(!overlap(canvas, pad), `the pad ${JSON.stringify(pad)} covers the picture ${JSON.stringify(canvas)}`);
+      if (orientation === 'landscape') assert.ok(pad.x >= canvas.x + canvas.width, 'the pad is not beside the picture');
+      else assert.ok(pad.y >= canvas.y + canvas.height, 'the pad is not below the picture');
+      // The picture keeps 4:3 and takes the rest of the window.
+      assert.ok(Math.abs(canvas.width * 3 - canvas.height * 4) < 4, `picture ${canvas.width}x${canvas.height}`);
+      if (orientation === 'landscape') assert.ok(Math.abs(canvas.width - (viewport.width - pad.width)) < 1);
+      else assert.ok(Math.abs(canvas.width - viewport.width) < 1);
+      for (const [name] of KEYS) {
+        const key = padKey(page, name);
+        assert.equal(await key.count(), 1, `no single button named "${name}"`);
+        const b = await box(key);
+        assert.ok(b.width >= 48 && b.height >= 48, `"${name}" is ${b.width}x${b.height}`);
+        assert.ok(b.x >= 0 && b.y >= 0 && b.x + b.width <= viewport.width && b.y + b.height <= viewport.height,
+          `"${name}" is outside the window`);
+        assert.ok(!overlap(canvas, b), `"${name}" covers the picture`);
+        assert.equal(await key.getAttribute('tabindex'), '-1', `"${name}" can take the focus`);
+        const title = await key.getAttribute('title');
+        assert.ok(title && title !== name, `"${name}" has no tooltip`);
+      }
+      assert.equal(await padKey(page, 'Enter').getAttribute('title'), 'potvrdit');
+      assert.equal(await padKey(page, '⌫').getAttribute('title'), 'smazat');
+      assert.match(await padKey(page, 'Esc').getAttribute('title'), /^zpět do nabídky/);
+      assert.match(await padKey(page, '↑').getAttribute('title'), /nahoru/);
+      assert.equal(await page.locator('#pad button').count(), KEYS.length);
+      assert.deepEqual(page.problems, []);
+      await closePage(page);
+    });
+
+    it(`plays a percent practice by taps alone to the keyboard's pictures, then ends (${orientation})`, async () => {
+      const page = await touchPage(browser, { viewport, url: fileUrl(`?seed=${SEED}`) });
+      await waitForPicture(page, reference.menu, 'the menu');
+      await tap(page, '↓', 'Enter');
+      assert.ok(!typedTask(await canvasPixels(page)), `seed ${SEED} no longer starts with a bar or pie to set`);
+      await tap(page, '↑', '↑', '→', '←', '→');
+      await waitForPicture(page, reference['percent-touch-set'], 'the bar or pie set by the arrows');
+      await tap(page, 'Enter');
+      await waitForPicture(page, reference['percent-touch-set-results'], 'its results');
+      await tap(page, 'Enter');
+      assert.ok(typedTask(await canvasPixels(page)), `seed ${SEED} no longer poses a share to type second`);
+      await tap(page, '9', '⌫', '4', '2', 'Enter');
+      await waitForPicture(page, reference['percent-touch-typed-results'], 'the results of 42 typed');
+      await tap(page, 'Esc');
+      await waitForMenu(page, 1);
+      await waitForPicture(page, reference.menu, 'the menu again');
+      // The taps left the keyboard focus where it was.
+      assert.equal(await page.evaluate(() => document.activeElement.id), 'screen');
+      const { x, y } = await centre(padKey(page, 'Esc'));
+      await page.touchscreen.tap(x, y);
+      const text = await waitFor(() => endText(page), { what: 'the end screen' });
+      assert.match(text, /Program skončil\./);
+      assert.ok(!(await page.locator('#pad').isVisible()), 'the pad stays on the end screen');
+      assert.deepEqual(page.problems, []);
+      await closePage(page);
+    });
+  }
+
+  it('moves the pad below the picture when the tablet is turned upright, and back', async () => {
+    const page = await touchPage(browser);
+    for (const [viewport, below] of [[PORTRAIT, true], [LANDSCAPE, false]]) {
+      await page.setViewportSize(viewport);
+      await waitFor(async () => {
+        const canvas = await box(page.locator('#screen'));
+        const pad = await box(page.locator('#pad'));
+        return below ? pad.y >= canvas.y + canvas.height : pad.x >= canvas.x + canvas.width;
+      }, { what: `the pad ${below ? 'below' : 'beside'} the picture at ${viewport.width}x${viewport.height}` });
+    }
+    await closePage(page);
+  });
+
+  it('types with each key of the pad exactly the codes of the same key on the keyboard', async () => {
+    const page = await touchPage(browser);
+    await waitForMenu(page, 1);
+    await recordCodes(page);
+    let since;
+    const check = async (name, keyboardKey, codes) => {
+      await tap(page, name);
+      assert.deepEqual(await takeCodes(page), codes, `the pad's "${name}"`);
+      since = await waits(page);
+      await page.keyboard.press(keyboardKey);
+      await settledSince(page, since);
+      assert.deepEqual(await takeCodes(page), codes, `the keyboard's ${keyboardKey}`);
+    };
+    // Enter chooses a practice and Esc leaves it, so that the menu is there for the next key.
+    for (const [name, keyboardKey, codes] of KEYS) {
+      if (name === 'Enter' || name === 'Esc') continue;
+      await check(name, keyboardKey, codes);
+    }
+    // A screen reader's activation is a click that no pointer made: it types the key once too.
+    since = await waits(page);
+    await padKey(page, '↓').evaluate((button) => button.click());
+    await settledSince(page, since);
+    assert.deepEqual(await takeCodes(page), [0, 80], 'a click without a pointer');
+    await tap(page, 'Enter', 'Esc');
+    assert.deepEqual(await takeCodes(page), [13, 27], 'the pad\'s "Enter" and "Esc"');
+    await waitForMenu(page, 1);
+    await press(page, 'Enter', 'Escape');
+    assert.deepEqual(await takeCodes(page), [13, 27], 'the keyboard\'s Enter and Escape');
+    await waitForMenu(page, 1);
+    assert.deepEqual(page.problems, []);
+    await closePage(page);
+  });
+
+  it('repeats a held arrow as a held key repeats, and never Esc, Enter or a digit', async () => {
+    const page = await touchPage(browser);
+    await waitForMenu(page, 1);
+    await page.clock.install();
+    await recordCodes(page);
+    const cdp = await page.context().newCDPSession(page);
+    const hold = async (name) => {
+      const { x, y } = await centre(padKey(page, name));
+      await cdp.send('Input.dispatchTouchEvent', { type: 'touchStart', touchPoints: [{ x, y }] });
+    };
+    const release = () => cdp.send('Input.dispatchTouchEvent', { type: 'touchEnd', touchPoints: [] });
+    const presses = async (code) => (await page.evaluate(() => window.typed)).filter((c) => c === code).length;
+
+    await hold('↓');
+    assert.equal(await presses(80), 1);
+    await page.clock.runFor(499);
+    assert.equal(await presses(80), 1, 'repeated before half a second');
+    await page.clock.runFor(2);
+    assert.equal(await presses(80), 2, 'no repeat after half a second');
+    await page.clock.runFor(1000);
+    const perSecond = (await presses(80)) - 2;
+    assert.ok(perSecond >= 25 && perSecond <= 35, `${perSecond} repeats a second`);
+    await release();
+    const held = await presses(80);
+    await page.clock.runFor(1000);
+    assert.equal(await presses(80), held, 'still repeating after the release');
+    assert.deepEqual((await page.evaluate(() => window.typed)).filter((c) => c !== 0 && c !== 80), []);
+
+    // A long press is no request for a context menu.
+    assert.ok(await padKey(page, '↓').evaluate((button) =>
+      !button.dispatchEvent(new MouseEvent('contextmenu', { bubbles: true, cancelable: true }))));
+
+    for (const [name, code] of [['5', 53], ['Enter', 13], ['Esc', 27]]) {
+      await takeCodes(page);
+      await hold(name);
+      await page.clock.runFor(2000);
+      await release();
+      assert.deepEqual(await takeCodes(page), [code], `held "${name}"`);
+    }
+    // Enter chose the first practice and Esc left it: the program goes on in its menu.
+    await page.clock.runFor(1000);
+    await waitForMenu(page, 1);
+    assert.equal(await endText(page), '');
+    await cdp.detach();
+    assert.deepEqual(page.problems, []);
+    await closePage(page);
+  });
+
+  it('shows the pad at the first touch where no touch screen is reported, then as its button says', async () => {
+    // A touch screen that the browser does not report as such (some laptops and whiteboards).
+    const page = await touchPage(browser, {
+      init: () => {
+        const matchMedia = window.matchMedia.bind(window);
+        window.matchMedia = (query) =>
+          /coarse/.test(query) ? { matches: false, media: query, addEventListener() {}, removeEventListener() {} }
+            : matchMedia(query);
+      },
+    });
+    const padShown = () => page.locator('#pad').isVisible();
+    assert.equal(await padShown(), false);
+    const canvas = await centre(page.locator('#screen'));
+    await page.touchscreen.tap(canvas.x, canvas.y);
+    await waitFor(padShown, { what: 'the pad after the first touch' });
+    assert.equal(await page.evaluate(() => document.activeElement.id), 'screen');
+
+    // Hidden with its button, it stays hidden: at the next touch, and after a new start.
+    const toggle = await centre(page.locator('#pad-toggle'));
+    await page.touchscreen.tap(toggle.x, toggle.y);
+    await waitFor(async () => !(await padShown()), { what: 'the pad to hide' });
+    await page.touchscreen.tap(canvas.x, canvas.y);
+    await press(page, 'ArrowDown');
+    await waitForMenu(page, 2);
+    assert.equal(await padShown(), false, 'a touch showed the hidden pad again');
+    assert.equal(await page.locator('#pad-toggle').getAttribute('aria-pressed'), 'false');
+    await page.keyboard.press('Escape');
+    await page.keyboard.press('Escape');
+    await waitFor(() => endText(page), { what: 'the end screen' });
+    await page.click('#restart');
+    await waitForProgram(page);
+    await waitForMenu(page, 1);
+    await page.touchscreen.tap(canvas.x, canvas.y);
+    assert.equal(await padShown(), false, 'a new start showed the hidden pad again');
+    assert.deepEqual(page.problems, []);
+    await closePage(page);
+  });
+});
+
+describe('the page without a touch screen', () => {
+  let browser;
+  before(async () => {
+    browser = await launch();
+  });
+  after(async () => {
+    await browser?.close();
+  });
+
+  it('hides the pad until its button shows it; then mouse, pen and keyboard work side by side', async () => {
+    const context = await browser.newContext({ viewport: LANDSCAPE });
+    const page = await context.newPage();
+    await page.goto(fileUrl());
+    await waitForProgram(page);
+    await waitForMenu(page, 1);
+    const pad = page.locator('#pad');
+    assert.equal(await pad.isVisible(), false);
+    const whole = await box(page.locator('#screen'));
+    assert.deepEqual([whole.width, whole.height], [LANDSCAPE.width, LANDSCAPE.height]);
+
+    await page.click('#pad-toggle');
+    await waitFor(() => pad.isVisible(), { what: 'the pad after its button' });
+    assert.equal(await page.locator('#pad-toggle').getAttribute('aria-pressed'), 'true');
+    const canvas = await box(page.locator('#screen'));
+    assert.ok(canvas.width < whole.width, 'the picture did not make room for the pad');
+    assert.ok(!overlap(canvas, await box(pad)), 'the pad covers the picture');
+
+    // A mouse click on ↓, a pen's tap on ↓, a key of the keyboard: the pointer moves three rows.
+    let since = await waits(page);
+    await padKey(page, '↓').click();
+    await settledSince(page, since);
+    await waitForMenu(page, 2);
+    const cdp = await context.newCDPSession(page);
+    const { x, y } = await centre(padKey(page, '↓'));
+    since = await waits(page);
+    for (const type of ['mousePressed', 'mouseReleased'])
+      await cdp.send('Input.dispatchMouseEvent', { type, x, y, button: 'left', clickCount: 1, pointerType: 'pen' });
+    await settledSince(page, since);
+    await waitForMenu(page, 3);
+    await cdp.detach();
+    assert.equal(await page.evaluate(() => document.activeElement.id), 'screen', 'a key of the pad took the focus');
+    await press(page, 'ArrowDown');
+    await waitForMenu(page, 4);
+
+    await page.click('#pad-toggle');
+    await waitFor(async () => !(await pad.isVisible()), { what: 'the pad to hide' });
+    const again = await box(page.locator('#screen'));
+    assert.deepEqual([again.width, again.height], [whole.width, whole.height]);
+    await context.close();
+  });
+
+  it('says the licence and the version on its end screen, outside the picture', async () => {
+    const context = await browser.newContext({ viewport: LANDSCAPE });
+    const page = await context.newPage();
+    await page.goto(fileUrl());
+    await waitForProgram(page);
+    await waitForMenu(page, 1);
+    assert.equal(await page.locator('#about').isVisible(), false);
+    await page.keyboard.press('Escape');
+    const text = await waitFor(() => endText(page), { what: 'the end screen' });
+    assert.match(text, /Odhad \d+\.\d+\.\d+ · © autoři programu odhad · licence MIT/);
+    assert.ok(await page.locator('#about').isVisible());
+    assert.equal(await page.locator('#pad-toggle').isVisible(), false);
+    await context.close();
+  });
+
+  it('carries the whole licence in the file, which is copied on its own', () => {
+    const html = fs.readFileSync(htmlPath, 'utf8');
+    const licence = fs.readFileSync(new URL('../../LICENSE', import.meta.url), 'utf8');
+    assert.match(licence, /^MIT License\n\nCopyright \(c\) \d{4} the odhad authors\n/);
+    assert.ok(html.includes(licence), 'the page lacks the text of LICENSE');
+  });
+});
