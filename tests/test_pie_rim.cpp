@@ -203,4 +203,29 @@ INSTANTIATE_TEST_SUITE_P(Scripts, PieAdjustRim, ::testing::ValuesIn(RimParams())
                                     info.param.script.name;
                          });
 
+// After ENTER the pupil's slice and the missing part stand side by side on the results screen:
+// beyond the pupil's slice no blue is left, up to the black circle.
+class PieAdjustResults : public ProgramTest, public ::testing::WithParamInterface<int> {};
+
+TEST_P(PieAdjustResults, NoBlueBeyondThePupilsSlice) {
+    const int r = GetParam();
+    const int cx = 300, cy = 250;
+    OpenScreen();
+    state.mode = Percent;
+    // Target 90 %, the slice shrunk from 54 % to 1 %, then checked.
+    ASSERT_TRUE(RunTask(PieAdjustTask, {80, static_cast<int16_t>(r - 60), 49},
+                        Times(Right, 11) + Enter + "x"));
+    ASSERT_EQ(state.answer, 1);
+    const int angle = PercentToAngle(state.answer);
+    int blue = 0;
+    for (int dy = -r; dy <= r; ++dy)
+        for (int dx = -r; dx <= r; ++dx)
+            if (At(cx + dx, cy + dy) == 1 && AngleOf(dx, dy) > angle &&
+                DistanceToRadius(dx, dy, 0, r) > 1 && DistanceToRadius(dx, dy, angle, r) > 1)
+                ++blue;
+    EXPECT_EQ(blue, 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(Radii, PieAdjustResults, ::testing::Values(60, 61, 100, 128, 129));
+
 } // namespace
