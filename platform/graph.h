@@ -11,10 +11,16 @@
 // - LineTo(x, y) is Line from the current position to (x, y), then moves the position there.
 // - LineRel(dx, dy) is LineTo(current + (dx, dy)).
 // - MoveTo(x, y) only sets the current position.
-// - PieSlice(x, y, start, end, r) fills the pixels of the disc {dx^2 + dy^2 <= r^2 + r} that lie
-//   in the closed sector start..end (degrees, counter-clockwise from 3 o'clock); the pixels of
-//   that set with a 4-neighbour outside it are the outline (drawing colour), the rest the fill.
-//   0..360 (or any sweep of 360 or more) is the whole disc.
+// - PieSlice(x, y, start, end, r) draws the pixels of the disc D(r) = {dx^2 + dy^2 <= r^2 + r}
+//   that lie in the closed sector start..end (degrees, counter-clockwise from 3 o'clock) or on
+//   one of its two radii. A radius is a line from the centre: at every step of its longer axis
+//   the pixel nearest to it (both at a tie), never behind the centre; it runs to the arc however
+//   narrow the sector or the part of the disc it leaves out. The outline (drawing colour) is the
+//   two radii and the arc, the slice's pixels outside D(r - 1); the rest is the fill. So the
+//   disc of r - 1 covers exactly what the disc of r holds inside its outline, and a slice of
+//   r - 1 from 3 degrees before an angle (or to 3 degrees past it) covers every pixel of the
+//   radius at that angle inside D(r - 1). 0..360 (or any sweep of 360 or more) is the whole disc,
+//   with no radii.
 // - OutTextXY(x, y, s) draws s with its baseline at y + H (H = 10 at size 4, 13 at size 5) and
 //   does not move the current position; OutText(s) draws at the current position and moves it
 //   right by the sum of the advance widths.

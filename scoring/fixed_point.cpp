@@ -68,6 +68,14 @@ double RoundToDecimals(double v, int decimals) {
     return (v < 0 && !IsZero(text)) ? -result : result;
 }
 
+double ToSignificantDigits(double v) {
+    if (!std::isfinite(v))
+        return v;
+    char buf[64];
+    std::snprintf(buf, sizeof buf, "%.*e", kSignificantDigits - 1, v);
+    return std::strtod(buf, nullptr);
+}
+
 long long RoundToInteger(double v) {
     return static_cast<long long>(RoundToDecimals(v, 0));
 }

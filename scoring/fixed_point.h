@@ -14,6 +14,10 @@ double RoundToDecimals(double v, int decimals);
 // v rounded to a whole number, halves away from zero.
 long long RoundToInteger(double v);
 
+// v rounded to kSignificantDigits significant digits: what comparisons of deviations are decided
+// on, so that 5/3 against 2/3 is exactly 100 apart.
+double ToSignificantDigits(double v);
+
 // v with `decimals` digits after a point (none when 0), at least one digit before it, padded
 // with leading blanks to `width` characters; a longer text is not shortened.
 std::string FixedPointText(double v, int decimals, int width);

@@ -54,7 +54,8 @@ void ScoreFractionEstimate() {
     } else {
         double p = static_cast<double>(state.numerator) / state.denominator * 100;
         state.deviation = std::fabs(state.fractionPercent - p);
-        if (state.deviation > 100)
+        // Decided on the decimal digits: 5/3 against 2/3 is 100.00000000000001 in binary.
+        if (ToSignificantDigits(state.deviation) > 100)
             state.deviation = 99;
     }
     FinishScoring(counted, false);

@@ -4,6 +4,7 @@
 
 #include <cstring>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -168,11 +169,48 @@ TEST_F(MenuTest, AKeyRepaintsOnlyThePointerBox) {
     Run("");
     std::vector<uint8_t> before(Framebuffer(), Framebuffer() + ScreenWidth * ScreenHeight);
     SetUp();
-    Run(Down + Up + "x");
-    const uint8_t* after = Framebuffer();
+    // While the menu waits, marks go everywhere but on the four pointer boxes: on the item
+    // boxes, their shadows, the background and right beside each pointer box. The keys must
+    // leave every one of them.
+    auto inPointerBox = [](int x, int y) {
+        for (int r = 1; r <= 4; ++r)
+            if (x >= 10 && x <= 17 && y >= 27 * r - 10 && y <= 27 * r - 4)
+                return true;
+        return false;
+    };
+    std::vector<std::pair<int, int>> marks;
+    for (int r = 1; r <= 4; ++r)
+        for (auto [x, y] : {std::pair{9, 27 * r - 7},
+                            {18, 27 * r - 7},
+                            {13, 27 * r - 11},
+                            {13, 27 * r - 3},
+                            {300, 27 * r - 5},
+                            {629, 27 * r},
+                            {100, 27 * r + 6}})
+            marks.emplace_back(x, y);
+    marks.insert(marks.end(), {{0, 0}, {639, 479}, {320, 300}, {520, 465}});
+    const std::string keys[] = {Down, Down, Up, "x", Down, Up, Up};
+    std::size_t next = 0;
+    int lost = 0;
+    headless::SetKeySource([&]() -> std::string {
+        if (next > 0)
+            for (auto [x, y] : marks)
+                lost += At(x, y) != 13;
+        for (auto [x, y] : marks)
+            PutPixel(x, y, 13);
+        return next < std::size(keys) ? keys[next++] : "";
+    });
+    Run("");
+    EXPECT_EQ(next, std::size(keys));
+    EXPECT_EQ(lost, 0) << "marks repainted by the keys";
+    // Apart from the marks and the pointer, the screen is the menu as first drawn.
+    int changed = 0;
     for (int y = 0; y < ScreenHeight; ++y)
         for (int x = 0; x < ScreenWidth; ++x)
-            ASSERT_EQ(before[y * ScreenWidth + x], after[y * ScreenWidth + x]) << x << "," << y;
+            if (!inPointerBox(x, y) && At(x, y) != 13)
+                changed += before[y * ScreenWidth + x] != At(x, y);
+    EXPECT_EQ(changed, 0);
+    EXPECT_EQ(PointerRow(), 1); // down, down, up, down, up, up
 }
 
 } // namespace

@@ -1,5 +1,9 @@
 // PieSlice: the disc, the sector, outline and fill, slices that share edges, the pie tasks'
 // repair slices and clipping.
+//
+// The outline of a slice is its arc, the ring of the disc that the disc one pixel smaller leaves
+// out, and its two radii, each a line from the centre: at every step of its longer axis the pixel
+// nearest to it.
 #include "assets/resources.h"
 #include "platform/graph.h"
 #include "platform/headless/headless.h"
@@ -22,6 +26,8 @@ constexpr int kCx = 320;
 constexpr int kCy = 240;
 // Edge directions are integer vectors, a few millionths of a degree off the exact angle.
 constexpr double kAngleTolerance = 1e-3;
+// The same in pixels across a radius, for radii up to 1000.
+constexpr double kOffsetTolerance = 1e-3;
 
 using Screen = std::vector<uint8_t>;
 
@@ -85,12 +91,32 @@ double PastStart(double angle, int start) {
     return rel < 0 ? rel + 360 : rel;
 }
 
-bool NearAngle(double angle, int edge) {
-    double rel = PastStart(angle, edge);
-    return rel <= kAngleTolerance || rel >= 360 - kAngleTolerance;
+// The ring of the disc of radius r: its pixels outside the disc of radius r - 1.
+bool InRing(int dx, int dy, int r) {
+    return InDisc(dx, dy, r) && (r == 0 || !InDisc(dx, dy, r - 1));
 }
 
-// The expected picture of the disc drawn whole: its border in the outline colour.
+enum class OnRadius { No, Yes, Unsure };
+
+// Whether the pixel offset lies on the radius at the angle: not behind the centre along the
+// radius's longer axis, and at most half a pixel from it across that axis. Within the tolerance
+// of the integer directions the answer is left open.
+OnRadius RadiusPixel(int dx, int dy, double degrees) {
+    const double a = degrees * 3.14159265358979323846 / 180.0;
+    const double c = std::cos(a), s = std::sin(a);
+    const double px = dx, py = -double(dy);
+    const bool xMajor = std::fabs(c) >= std::fabs(s);
+    const double major = xMajor ? px : py, minor = xMajor ? py : px;
+    const double dMajor = xMajor ? c : s, dMinor = xMajor ? s : c;
+    if (major * dMajor < 0)
+        return OnRadius::No;
+    const double offset = std::fabs(minor - major * dMinor / dMajor);
+    if (std::fabs(offset - 0.5) <= kOffsetTolerance)
+        return OnRadius::Unsure;
+    return offset < 0.5 ? OnRadius::Yes : OnRadius::No;
+}
+
+// The expected picture of the disc drawn whole: its ring in the outline colour.
 Screen DiscPicture(int cx, int cy, int r) {
     Screen s(ScreenWidth * ScreenHeight, 0);
     for (int y = 0; y < ScreenHeight; ++y)
@@ -98,9 +124,7 @@ Screen DiscPicture(int cx, int cy, int r) {
             int dx = x - cx, dy = y - cy;
             if (!InDisc(dx, dy, r))
                 continue;
-            bool border = !InDisc(dx - 1, dy, r) || !InDisc(dx + 1, dy, r) ||
-                          !InDisc(dx, dy - 1, r) || !InDisc(dx, dy + 1, r);
-            s[static_cast<std::size_t>(y * ScreenWidth + x)] = border ? kOutline : kFill;
+            s[static_cast<std::size_t>(y * ScreenWidth + x)] = InRing(dx, dy, r) ? kOutline : kFill;
         }
     return s;
 }
@@ -131,7 +155,6 @@ void ExpectSlice(const Slice& s, const Screen& img) {
     ASSERT_TRUE(s.x - s.r > 0 && s.x + s.r < ScreenWidth - 1 && s.y - s.r > 0 &&
                 s.y + s.r < ScreenHeight - 1);
     const double sweep = SweepOf(s.start, s.end);
-    auto inSet = [&](int x, int y) { return At(img, x, y) != 0; };
     int strays = 0, holes = 0, wrongColour = 0, wrongOutline = 0, inBox = 0;
     for (int y = s.y - s.r; y <= s.y + s.r; ++y)
         for (int x = s.x - s.r; x <= s.x + s.r; ++x) {
@@ -139,16 +162,21 @@ void ExpectSlice(const Slice& s, const Screen& img) {
             const int c = At(img, x, y);
             const bool centre = dx == 0 && dy == 0;
             const double rel = PastStart(AngleOf(dx, dy), s.start);
+            const OnRadius first = sweep == 360 ? OnRadius::No : RadiusPixel(dx, dy, s.start);
+            const OnRadius second =
+                sweep == 360 ? OnRadius::No : RadiusPixel(dx, dy, s.start + sweep);
+            const bool unsure = first == OnRadius::Unsure || second == OnRadius::Unsure;
+            const bool onRadius = first == OnRadius::Yes || second == OnRadius::Yes;
             if (c != 0) {
                 ++inBox;
                 wrongColour += c != kOutline && c != kFill;
                 bool inAngle = sweep == 360 || centre || rel <= sweep + kAngleTolerance ||
                                rel >= 360 - kAngleTolerance;
-                strays += !InDisc(dx, dy, s.r) || !inAngle;
-                bool border =
-                    !inSet(x - 1, y) || !inSet(x + 1, y) || !inSet(x, y - 1) || !inSet(x, y + 1);
-                wrongOutline += border != (c == kOutline);
+                strays += !InDisc(dx, dy, s.r) || (!inAngle && !onRadius && !unsure);
+                if (!unsure)
+                    wrongOutline += (onRadius || InRing(dx, dy, s.r)) != (c == kOutline);
             } else if (InDisc(dx, dy, s.r)) {
+                holes += onRadius;
                 bool wellInside = sweep == 360 || centre ||
                                   (rel >= kAngleTolerance && rel <= sweep - kAngleTolerance);
                 holes += wellInside;
@@ -158,12 +186,12 @@ void ExpectSlice(const Slice& s, const Screen& img) {
         << "pixels outside the disc's bounding box";
     EXPECT_NE(At(img, s.x, s.y), 0) << "the centre belongs to every slice";
     EXPECT_EQ(wrongColour, 0) << "pixels in neither outline nor fill colour";
-    EXPECT_EQ(strays, 0) << "pixels outside the disc or the angles";
-    EXPECT_EQ(holes, 0) << "pixels of the sector left in the background";
-    EXPECT_EQ(wrongOutline, 0) << "outline is not the slice's border";
+    EXPECT_EQ(strays, 0) << "pixels outside the disc, the angles and the radii";
+    EXPECT_EQ(holes, 0) << "pixels of the sector or its radii left in the background";
+    EXPECT_EQ(wrongOutline, 0) << "outline is not the arc's ring and the two radii";
 }
 
-TEST(PieSlice, WholeCircleIsTheDiscWithItsBorderAsOutline) {
+TEST(PieSlice, WholeCircleIsTheDiscWithItsRingAsOutline) {
     const int radii[] = {0, 1, 2, 5, 60, 129, 200};
     const int sweeps[][2] = {{0, 360}, {90, 450}, {-30, 330}, {0, 720}};
     for (int r : radii)
@@ -267,6 +295,7 @@ TEST(PieSlice, EqualFillAndOutlineColoursGiveTheSameSet) {
     }
 }
 
+// Neighbouring slices overlap only on the radius they share.
 TEST(PieSlice, SlicesThatAddUpTo360CoverTheDiscMeetingOnlyOnSharedEdges) {
     std::vector<std::vector<int>> partitions = {
         {0, 90, 180, 270, 360}, {0, 37, 200, 360}, {-3, 50, 120, 357},
@@ -299,10 +328,14 @@ TEST(PieSlice, SlicesThatAddUpTo360CoverTheDiscMeetingOnlyOnSharedEdges) {
                     uncovered += n == 0;
                     if (n < 2 || (dx == 0 && dy == 0))
                         continue;
-                    bool onEdge = false;
-                    for (int e : edges)
-                        onEdge = onEdge || NearAngle(AngleOf(dx, dy), e);
-                    offEdge += !onEdge || n > 2;
+                    int onEdges = 0;
+                    bool unsure = false;
+                    for (std::size_t i = 0; i + 1 < edges.size(); ++i) {
+                        const OnRadius on = RadiusPixel(dx, dy, edges[i]);
+                        onEdges += on == OnRadius::Yes;
+                        unsure = unsure || on == OnRadius::Unsure;
+                    }
+                    offEdge += !unsure && n > 1 + onEdges;
                 }
             EXPECT_EQ(uncovered, 0);
             EXPECT_EQ(outside, 0);
@@ -363,6 +396,30 @@ TEST(PieSlice, RepairSlicesInsideTheCircleNeverTouchItsOutline) {
                     changedOutside += At(before, x, y) != At(after, x, y);
         EXPECT_EQ(changedOutside, 0);
     }
+}
+
+// What the pie tasks rely on when they grow a slice from 3 degrees before its old end, or
+// shrink it to 3 degrees past it: the new slice, one pixel smaller, covers the old radius there
+// right into the centre.
+TEST(PieSlice, ASliceThreeDegreesWiderCoversTheRadiusAtEitherEnd) {
+    for (int r : {60, 129, 200})
+        for (int a = 0; a < 360; ++a) {
+            SCOPED_TRACE(testing::Message() << "radius " << r << ", angle " << a);
+            const Screen radius = Render({kCx, kCy, a, a, r}); // the radius alone
+            const Screen grown = Render({kCx, kCy, a - 3, a + 20, r - 1});
+            const Screen shrunk = Render({kCx, kCy, a - 20, a + 3, r - 1});
+            int onRadius = 0, uncovered = 0;
+            for (int y = kCy - r; y <= kCy + r; ++y)
+                for (int x = kCx - r; x <= kCx + r; ++x) {
+                    if (At(radius, x, y) == 0 || !InDisc(x - kCx, y - kCy, r - 1))
+                        continue;
+                    ++onRadius;
+                    uncovered += At(grown, x, y) == 0;
+                    uncovered += At(shrunk, x, y) == 0;
+                }
+            EXPECT_GE(onRadius, r * 7 / 10); // one pixel per step of the longer axis
+            ASSERT_EQ(uncovered, 0);
+        }
 }
 
 TEST(PieSlice, RadiusZeroIsTheCentrePixelInTheOutlineColour) {

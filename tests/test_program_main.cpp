@@ -5,6 +5,7 @@
 
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -148,10 +149,36 @@ INSTANTIATE_TEST_SUITE_P(AllRolls, DispatchTest, ::testing::ValuesIn(DispatchCas
 
 TEST_F(ProgramMainTest, FractionRollsOfFourAndFiveRedrawTheFrameAndRollAgainAtOnce) {
     // Fractions: rolls 4 and 5 run nothing; roll 1 then runs a bar adjustment, left with ESC.
-    headless::SetRandomHook([](int16_t) -> int16_t { return 0; });
-    int code = RunProgram(Down + Down + Enter + Esc + Esc, {3, 4, 0});
+    // At every roll marks go on the work area and the key legend; the frame drawn before the
+    // next roll must have wiped them.
+    const std::vector<int16_t> rolls = {3, 4, 4, 3, 0};
+    std::size_t roll = 0;
+    std::vector<uint8_t> frame; // the work area and header bar as the first frame shows them
+    auto region = [] {
+        std::vector<uint8_t> r;
+        for (int y = 4; y <= 445; ++y)
+            for (int x = 35; x <= 585; ++x)
+                r.push_back(GetPixel(x, y));
+        return r;
+    };
+    int unchanged = 0;
+    headless::SetRandomHook([&](int16_t n) -> int16_t {
+        if (n != 11 || roll >= rolls.size())
+            return 0;
+        if (roll == 0)
+            frame = region();
+        else
+            unchanged += region() != frame;
+        for (auto [x, y] :
+             {std::pair{300, 200}, {37, 37}, {583, 443}, {41, 8}, {300, 12}, {60, 16}})
+            PutPixel(x, y, 13);
+        return rolls[roll++];
+    });
+    int code = RunProgram(Down + Down + Enter + Esc + Esc);
     EXPECT_EQ(code, 0);
-    std::vector<int16_t> expected = {11, 11, 11};
+    EXPECT_EQ(roll, rolls.size());
+    EXPECT_EQ(unchanged, 0) << "rolls that found the marks of the one before";
+    std::vector<int16_t> expected = {11, 11, 11, 11, 11};
     expected.insert(expected.end(), kBarAdjustFraction.begin(), kBarAdjustFraction.end());
     EXPECT_EQ(headless::RandomRequests(), expected);
 }
