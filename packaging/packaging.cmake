@@ -196,3 +196,16 @@ if(ODHAD_BUILD_TESTS AND NOT ODHAD_SANITIZE)
     set_tests_properties(metainfo_with_screenshots PROPERTIES LABELS package)
   endif()
 endif()
+
+# The same sources built in other folders must give the same program, byte for byte.
+if(ODHAD_BUILD_TESTS AND NOT ODHAD_SANITIZE)
+  set(reproducible_type ${CMAKE_BUILD_TYPE})
+  if(NOT reproducible_type)
+    set(reproducible_type RelWithDebInfo)
+  endif()
+  add_test(NAME package_reproducible
+           COMMAND ${CMAKE_COMMAND} -E env CMAKE=${CMAKE_COMMAND} CXX=${CMAKE_CXX_COMPILER}
+                   ${ODHAD_PACKAGING_DIR}/check-reproducible.sh ${CMAKE_SOURCE_DIR}
+                   ${reproducible_type})
+  set_tests_properties(package_reproducible PROPERTIES LABELS package TIMEOUT 900)
+endif()
