@@ -52,6 +52,11 @@ struct EstimateCase {
     const char* correctText;
 };
 
+// Test names say the case, not the bytes of the struct.
+void PrintTo(const EstimateCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
 class EstimateScoringTest : public EstimateTest,
                             public ::testing::WithParamInterface<EstimateCase> {};
 

@@ -50,6 +50,11 @@ struct FractionCase {
     double deviation;
 };
 
+// Test names say the case, not the bytes of the struct.
+void PrintTo(const FractionCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
 class FractionScoreTest : public FractionTaskTest,
                           public ::testing::WithParamInterface<FractionCase> {};
 

@@ -105,6 +105,11 @@ struct PieKeyCase {
     int answer;
 };
 
+// Test names say the case, not the bytes of the struct.
+void PrintTo(const PieKeyCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
 class PieAdjustKeysTest : public PieAdjustTest, public ::testing::WithParamInterface<PieKeyCase> {};
 
 TEST_P(PieAdjustKeysTest, KeysSetTheShareWithinOneToNinetyNine) {

@@ -141,6 +141,11 @@ struct FractionCase {
     const char* text;
 };
 
+// Test names say the case, not the bytes of the struct.
+void PrintTo(const FractionCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
 class FractionScoringTest : public ScoringTest,
                             public ::testing::WithParamInterface<FractionCase> {};
 
