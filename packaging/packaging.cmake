@@ -182,7 +182,7 @@ if(ODHAD_BUILD_TESTS AND NOT ODHAD_SANITIZE)
     endif()
   endforeach()
   if(missing_tools)
-    message(STATUS "The package check is left out: ${missing_tools} not found")
+    odhad_left_out("The package check" "${missing_tools} not found")
   else()
     add_test(NAME package_contents_and_lint
              COMMAND ${CMAKE_COMMAND} -E env CPACK=${CMAKE_CPACK_COMMAND}

@@ -6,7 +6,11 @@
 find_program(ODHAD_EMCMAKE emcmake)
 find_program(ODHAD_EMCC emcc)
 if(NOT ODHAD_EMCMAKE OR NOT ODHAD_EMCC)
-  message(STATUS "emscripten (emcmake, emcc) not found: no browser version (odhad_web)")
+  if(ODHAD_BUILD_TESTS)
+    odhad_left_out("The browser version (odhad_web) and its tests" "emscripten not found")
+  else()
+    message(STATUS "emscripten (emcmake, emcc) not found: no browser version (odhad_web)")
+  endif()
   return()
 endif()
 
@@ -39,15 +43,16 @@ find_program(ODHAD_CHROMIUM NAMES chromium chromium-browser)
 find_program(ODHAD_NODE node)
 find_program(ODHAD_NPM npm)
 if(NOT ODHAD_CHROMIUM OR NOT ODHAD_NODE OR NOT ODHAD_NPM)
-  message(STATUS "Chromium, node or npm not found: no browser tests of odhad.html")
+  odhad_left_out("The browser tests of odhad.html" "Chromium, node or npm not found")
   return()
 endif()
-# playwright-core needs Node.js 20 or newer (Debian 12's own is 18).
+# playwright-core, at the version pinned in tests/web/package.json, needs Node.js 18 or newer
+# (Debian 12's own).
 execute_process(COMMAND ${ODHAD_NODE} --version OUTPUT_VARIABLE ODHAD_NODE_VERSION
                 OUTPUT_STRIP_TRAILING_WHITESPACE ERROR_QUIET)
 string(REGEX REPLACE "^v" "" ODHAD_NODE_VERSION "${ODHAD_NODE_VERSION}")
-if(ODHAD_NODE_VERSION VERSION_LESS 20)
-  message(STATUS "Node.js ${ODHAD_NODE_VERSION} is older than 20: no browser tests of odhad.html")
+if(ODHAD_NODE_VERSION VERSION_LESS 18)
+  odhad_left_out("The browser tests of odhad.html" "Node.js ${ODHAD_NODE_VERSION} is older than 18")
   return()
 endif()
 enable_testing()
@@ -88,5 +93,6 @@ foreach(name screens play page performance)
     ENVIRONMENT
       "ODHAD_HTML=${ODHAD_WEB_HTML};ODHAD_CHROMIUM=${ODHAD_CHROMIUM};ODHAD_NODE_MODULES=${ODHAD_WEB_TESTS_DIR}/node_modules;ODHAD_REFERENCE=$<TARGET_FILE:odhad_web_reference>;ODHAD_WEB_TMP=${ODHAD_WEB_TESTS_DIR}/tmp")
 endforeach()
-# Measured alone, so that other tests do not take the machine it measures.
-set_tests_properties(web.performance PROPERTIES RUN_SERIAL TRUE)
+# Measured alone, so that other tests do not take the machine it measures; its limits on time
+# make it a perf test, which the README's test command leaves out.
+set_tests_properties(web.performance PROPERTIES RUN_SERIAL TRUE LABELS "web;perf")
