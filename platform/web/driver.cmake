@@ -1,7 +1,8 @@
 # The browser version beside the native build, where emscripten is installed:
 #     cmake --build build --target odhad_web        ->  build/web/odhad.html
-# It is an emscripten configure of this same source tree in build/web. Where Chromium and node
-# are found too, the browser tests drive the page in headless Chromium (ctest -L web).
+# It is an emscripten configure of this same source tree in build/web (platform/web/web.cmake).
+# Where Chromium and node are found too, the browser tests drive the page in headless Chromium
+# (tests/web, ctest -L web).
 
 find_program(ODHAD_EMCMAKE emcmake)
 find_program(ODHAD_EMCC emcc)
@@ -34,65 +35,3 @@ add_custom_target(odhad_web
   COMMENT "Building the browser version ${ODHAD_WEB_HTML}"
   USES_TERMINAL
   VERBATIM)
-
-if(NOT ODHAD_BUILD_TESTS)
-  return()
-endif()
-
-find_program(ODHAD_CHROMIUM NAMES chromium chromium-browser)
-find_program(ODHAD_NODE node)
-find_program(ODHAD_NPM npm)
-if(NOT ODHAD_CHROMIUM OR NOT ODHAD_NODE OR NOT ODHAD_NPM)
-  odhad_left_out("The browser tests of odhad.html" "Chromium, node or npm not found")
-  return()
-endif()
-# playwright-core, at the version pinned in tests/web/package.json, needs Node.js 18 or newer
-# (Debian 12's own).
-execute_process(COMMAND ${ODHAD_NODE} --version OUTPUT_VARIABLE ODHAD_NODE_VERSION
-                OUTPUT_STRIP_TRAILING_WHITESPACE ERROR_QUIET)
-string(REGEX REPLACE "^v" "" ODHAD_NODE_VERSION "${ODHAD_NODE_VERSION}")
-if(ODHAD_NODE_VERSION VERSION_LESS 18)
-  odhad_left_out("The browser tests of odhad.html" "Node.js ${ODHAD_NODE_VERSION} is older than 18")
-  return()
-endif()
-enable_testing()
-
-# The screens the page must show, rendered by the same program on the headless backend.
-add_executable(odhad_web_reference tests/web/reference_screens.cpp)
-target_link_libraries(odhad_web_reference PRIVATE odhad_core platform_headless)
-
-# playwright-core at the version in the lock file, installed in the build tree; it drives the
-# Chromium found above and downloads no browser.
-set(ODHAD_WEB_TESTS_DIR ${CMAKE_BINARY_DIR}/web-tests)
-configure_file(tests/web/package.json ${ODHAD_WEB_TESTS_DIR}/package.json COPYONLY)
-configure_file(tests/web/package-lock.json ${ODHAD_WEB_TESTS_DIR}/package-lock.json COPYONLY)
-add_custom_command(
-  OUTPUT ${ODHAD_WEB_TESTS_DIR}/node_modules/.package-lock.json
-  COMMAND ${CMAKE_COMMAND} -E env PLAYWRIGHT_SKIP_BROWSER_DOWNLOAD=1
-          ${ODHAD_NPM} ci --no-audit --no-fund --prefer-offline
-  DEPENDS ${ODHAD_WEB_TESTS_DIR}/package-lock.json
-  WORKING_DIRECTORY ${ODHAD_WEB_TESTS_DIR}
-  COMMENT "Installing playwright-core for the browser tests"
-  VERBATIM)
-add_custom_target(odhad_web_test_modules
-  DEPENDS ${ODHAD_WEB_TESTS_DIR}/node_modules/.package-lock.json)
-
-# Whatever ctest runs, the page, the reference tool and the test modules are up to date first.
-add_test(NAME web.prepare
-         COMMAND ${CMAKE_COMMAND} --build ${CMAKE_BINARY_DIR}
-                 --target odhad_web odhad_web_reference odhad_web_test_modules)
-set_tests_properties(web.prepare PROPERTIES FIXTURES_SETUP odhad_web LABELS web TIMEOUT 900)
-
-foreach(name screens play page performance)
-  add_test(NAME web.${name}
-           COMMAND ${ODHAD_NODE} --test ${CMAKE_CURRENT_SOURCE_DIR}/tests/web/${name}.test.mjs)
-  set_tests_properties(web.${name} PROPERTIES
-    FIXTURES_REQUIRED odhad_web
-    LABELS web
-    TIMEOUT 180
-    ENVIRONMENT
-      "ODHAD_HTML=${ODHAD_WEB_HTML};ODHAD_CHROMIUM=${ODHAD_CHROMIUM};ODHAD_NODE_MODULES=${ODHAD_WEB_TESTS_DIR}/node_modules;ODHAD_REFERENCE=$<TARGET_FILE:odhad_web_reference>;ODHAD_WEB_TMP=${ODHAD_WEB_TESTS_DIR}/tmp")
-endforeach()
-# Measured alone, so that other tests do not take the machine it measures; its limits on time
-# make it a perf test, which the README's test command leaves out.
-set_tests_properties(web.performance PROPERTIES RUN_SERIAL TRUE LABELS "web;perf")
