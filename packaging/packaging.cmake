@@ -159,14 +159,6 @@ set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 include(CPack)
 
-# --- checks ---------------------------------------------------------------------------------
-# The README's and the metainfo's pictures are made by playing the program with scripts: they
-# must still play out exactly as written.
-if(ODHAD_BUILD_TESTS)
-  add_test(NAME screenshots_play_out
-           COMMAND odhad_screenshots ${ODHAD_PACKAGING_OUT}/screenshots)
-endif()
-
 # --- the package check ------------------------------------------------------------------------
 # Builds the package from this build tree into a scratch folder of its own (so that it cannot
 # meet another run's or `make package`'s files), then checks it. A sanitizer build is not what

@@ -85,10 +85,7 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST_F(FractionTaskTest, PieOfAThirdEndsAtOneHundredTwentyDegrees) {
     ASSERT_FALSE(Run(true, 1, 3, ""));
-    auto at = [](double deg, double d) {
-        return At(300 + static_cast<int>(std::lround(d * std::cos(deg * M_PI / 180))),
-                  250 - static_cast<int>(std::lround(d * std::sin(deg * M_PI / 180))));
-    };
+    auto at = [](double deg, double d) { return PolarPixel(300, 250, d, deg); };
     EXPECT_EQ(at(119, 100), 1);
     EXPECT_EQ(at(121.5, 100), 15);
     EXPECT_EQ(headless::RandomRequests(), (std::vector<int16_t>{9, 11, 80}));

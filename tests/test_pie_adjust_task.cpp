@@ -39,9 +39,7 @@ std::vector<std::pair<int, int>> CirclePixels(int r) {
 
 // The pixel at distance d from the centre in the direction of angle degrees.
 int AtPolar(double degrees, double d) {
-    double a = degrees * M_PI / 180;
-    return At(kCx + static_cast<int>(std::lround(d * std::cos(a))),
-              kCy - static_cast<int>(std::lround(d * std::sin(a))));
+    return PolarPixel(kCx, kCy, d, degrees);
 }
 
 // Whether a pixel of colour c lies within one pixel of that point.
