@@ -35,3 +35,7 @@ add_custom_target(odhad_web
   COMMENT "Building the browser version ${ODHAD_WEB_HTML}"
   USES_TERMINAL
   VERBATIM)
+
+if(ODHAD_BUILD_TESTS)
+  include(tests/web/browser_tests.cmake)
+endif()

@@ -1,6 +1,5 @@
-# Browser tests: odhad.html (made by the odhad_web target, platform/web/driver.cmake) driven in
-# headless Chromium by playwright-core, and compared with the headless backend's screens.
-
+# The browser tests, included by platform/web/driver.cmake: odhad.html driven in headless
+# Chromium by playwright-core (ctest -L web).
 find_program(ODHAD_CHROMIUM NAMES chromium chromium-browser)
 find_program(ODHAD_NODE node)
 find_program(ODHAD_NPM npm)
@@ -17,16 +16,17 @@ if(ODHAD_NODE_VERSION VERSION_LESS 18)
   odhad_left_out("The browser tests of odhad.html" "Node.js ${ODHAD_NODE_VERSION} is older than 18")
   return()
 endif()
+enable_testing()
 
 # The screens the page must show, rendered by the same program on the headless backend.
-add_executable(odhad_web_reference reference_screens.cpp)
+add_executable(odhad_web_reference tests/web/reference_screens.cpp)
 target_link_libraries(odhad_web_reference PRIVATE odhad_test_support)
 
 # playwright-core at the version in the lock file, installed in the build tree; it drives the
 # Chromium found above and downloads no browser.
 set(ODHAD_WEB_TESTS_DIR ${CMAKE_BINARY_DIR}/web-tests)
-configure_file(package.json ${ODHAD_WEB_TESTS_DIR}/package.json COPYONLY)
-configure_file(package-lock.json ${ODHAD_WEB_TESTS_DIR}/package-lock.json COPYONLY)
+configure_file(tests/web/package.json ${ODHAD_WEB_TESTS_DIR}/package.json COPYONLY)
+configure_file(tests/web/package-lock.json ${ODHAD_WEB_TESTS_DIR}/package-lock.json COPYONLY)
 add_custom_command(
   OUTPUT ${ODHAD_WEB_TESTS_DIR}/node_modules/.package-lock.json
   COMMAND ${CMAKE_COMMAND} -E env PLAYWRIGHT_SKIP_BROWSER_DOWNLOAD=1
@@ -46,7 +46,7 @@ set_tests_properties(web.prepare PROPERTIES FIXTURES_SETUP odhad_web LABELS web 
 
 foreach(name screens play page performance)
   add_test(NAME web.${name}
-           COMMAND ${ODHAD_NODE} --test ${CMAKE_CURRENT_SOURCE_DIR}/${name}.test.mjs)
+           COMMAND ${ODHAD_NODE} --test ${CMAKE_CURRENT_SOURCE_DIR}/tests/web/${name}.test.mjs)
   set_tests_properties(web.${name} PROPERTIES
     FIXTURES_REQUIRED odhad_web
     LABELS web
