@@ -6,10 +6,10 @@
 # parallel jobs of each build (default 3).
 set -euo pipefail
 
-[ $# -ge 1 ] && [ $# -le 2 ] || {
+if [ $# -lt 1 ] || [ $# -gt 2 ]; then
     echo "usage: $0 <source dir> [build type]" >&2
     exit 2
-}
+fi
 source_dir="$(cd "$1" && pwd)"
 build_type="${2:-RelWithDebInfo}"
 cmake="${CMAKE:-cmake}"
