@@ -57,12 +57,12 @@ void ShowMenu() {
         if (KeyPressed()) {
             Bar(10, 27 * state.counter - 10, 17, 27 * state.counter - 4);
             state.menuKey = ReadKey();
-            if (state.menuKey == 80) {
+            if (state.menuKey == keys::Down) {
                 ++state.counter;
                 if (state.counter > state.menuItemCount)
                     state.counter = 1;
             }
-            if (state.menuKey == 72) {
+            if (state.menuKey == keys::Up) {
                 --state.counter;
                 if (state.counter < 1)
                     state.counter = state.menuItemCount;
@@ -70,10 +70,10 @@ void ShowMenu() {
             SetColor(4);
             DrawMenuPointer(state.counter);
         }
-    } while (state.menuKey != 13 && state.menuKey != 27);
+    } while (state.menuKey != keys::Enter && state.menuKey != keys::Esc);
 
-    if (state.menuKey == 13)
+    if (state.menuKey == keys::Enter)
         state.mode = state.counter;
-    if (state.menuKey == 27 || state.mode == Quit)
+    if (state.menuKey == keys::Esc || state.mode == Quit)
         state.quitProgram = true;
 }

@@ -5,6 +5,7 @@
 #include "platform/graph.h"
 #include "platform/headless/headless.h"
 #include "platform/keyboard.h"
+#include "tests/support/program.h"
 
 #include <benchmark/benchmark.h>
 
@@ -15,11 +16,8 @@
 namespace {
 
 void OpenScreen() {
-    headless::Reset();
-    RegisterBGIdriver(EgaVgaDriver, EgaVgaDriverSize);
-    int16_t driver = 9;
-    int16_t mode = 2;
-    InitGraph(driver, mode, "");
+    testing_support::FreshRun();
+    testing_support::OpenScreen();
 }
 
 uint8_t buffer[ScreenHeight * ScreenWidth];

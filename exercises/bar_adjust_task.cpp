@@ -38,25 +38,25 @@ void BarAdjustTask() {
         }
         state.key = ReadKey();
         switch (state.key) {
-        case 77:
+        case keys::Right:
             state.answer = static_cast<int16_t>(state.answer + state.fastStep);
             if (state.answer > last)
                 state.answer = last;
             GrowFill();
             break;
-        case 72:
+        case keys::Up:
             state.answer = static_cast<int16_t>(state.answer + 1);
             if (state.answer > last)
                 state.answer = last;
             GrowFill();
             break;
-        case 75:
+        case keys::Left:
             state.answer = static_cast<int16_t>(state.answer - state.fastStep);
             if (state.answer < 1)
                 state.answer = 1;
             ShrinkFill();
             break;
-        case 80:
+        case keys::Down:
             state.answer = static_cast<int16_t>(state.answer - 1);
             if (state.answer < 1)
                 state.answer = 1;
@@ -65,10 +65,10 @@ void BarAdjustTask() {
         default:
             break;
         }
-    } while (state.key != 13 && state.key != 27);
+    } while (state.key != keys::Enter && state.key != keys::Esc);
 
-    if (state.key == 13)
+    if (state.key == keys::Enter)
         ScoreBarAdjustment();
-    if (state.key == 27)
+    if (state.key == keys::Esc)
         state.leaveExercise = true;
 }

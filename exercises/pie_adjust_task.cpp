@@ -67,22 +67,22 @@ void PieAdjustTask() {
         state.key = ReadKey();
         state.previousAngle = angle;
         switch (state.key) {
-        case 75:
+        case keys::Left:
             state.answer = static_cast<int16_t>(state.answer + state.fastStep);
             if (state.answer > 99)
                 state.answer = 99;
             break;
-        case 72:
+        case keys::Up:
             state.answer = static_cast<int16_t>(state.answer + 1);
             if (state.answer > 99)
                 state.answer = 99;
             break;
-        case 77:
+        case keys::Right:
             state.answer = static_cast<int16_t>(state.answer - state.fastStep);
             if (state.answer < 1)
                 state.answer = 1;
             break;
-        case 80:
+        case keys::Down:
             state.answer = static_cast<int16_t>(state.answer - 1);
             if (state.answer < 1)
                 state.answer = 1;
@@ -103,9 +103,9 @@ void PieAdjustTask() {
             SetFillStyle(SolidFill, 15);
             PieSlice(kCentreX, kCentreY, angle, state.previousAngle + 3, radius - 1);
         }
-    } while (state.key != 13 && state.key != 27);
+    } while (state.key != keys::Enter && state.key != keys::Esc);
 
-    if (state.key == 13) {
+    if (state.key == keys::Enter) {
         const int16_t targetAngle = PercentToAngle(state.target);
         if (angle > targetAngle) {
             // Too large: the whole slice blue, the correct part of it outlined in red.
@@ -125,6 +125,6 @@ void PieAdjustTask() {
         }
         ScorePercentEstimate();
     }
-    if (state.key == 27)
+    if (state.key == keys::Esc)
         state.leaveExercise = true;
 }

@@ -30,7 +30,7 @@ TypedNumber ReadTypedNumber(int16_t left, int16_t right, int16_t startX, int16_t
     do {
         code = ReadKey();
         state.keyText = std::string_view(reinterpret_cast<const char*>(&code), 1);
-        if (code == 27)
+        if (code == keys::Esc)
             state.leaveExercise = true;
         if (code > '/' && code < ':') {
             OutText(state.keyText);
@@ -38,11 +38,11 @@ TypedNumber ReadTypedNumber(int16_t left, int16_t right, int16_t startX, int16_t
             state.typedDigits += state.keyText;
         }
         // "S" is also the second code of Delete; a third digit wipes the two before it.
-        if (code == 'S' || code == 8 || state.counter == 3)
+        if (code == 'S' || code == keys::Backspace || state.counter == 3)
             StartField(left, right, startX);
-    } while (code != 13 && code != 27);
+    } while (code != keys::Enter && code != keys::Esc);
 
-    if (code == 27)
+    if (code == keys::Esc)
         return {false, 0};
     if (state.mode == Decimal && state.counter == 1)
         state.typedDigits += "0"; // a single digit is tenths: 5 is 0,50

@@ -5,7 +5,8 @@
 #include "app/program_state.h"
 #include "platform/graph.h"
 #include "platform/headless/headless.h"
-#include "tests/soak.h"
+#include "tests/support/program.h"
+#include "tests/support/soak.h"
 
 #include <cstdint>
 #include <cstdio>
@@ -13,8 +14,7 @@
 #include <string>
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-    headless::Reset();
-    state = ProgramState{};
+    testing_support::FreshRun();
     size_t front = 0;
     size_t back = size;
     headless::SetRandomHook([&](int16_t n) -> int16_t {

@@ -264,6 +264,10 @@ if [ $status -eq 0 ] && ! grep -q '^E: ' "$scratch/lintian.log"; then
 else
     fail "lintian reports errors"
 fi
+# The program is built hardened: checked string functions, stack protection, read-only relocations.
+for tag in hardening-no-fortify-functions hardening-no-relro hardening-no-bindnow; do
+    grep -q "$tag" "$scratch/lintian.log" && fail "lintian: $tag" || ok "lintian: no $tag"
+done
 
 if [ $failures -ne 0 ]; then
     echo "$failures check(s) failed"

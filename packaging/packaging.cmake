@@ -159,14 +159,6 @@ set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 include(CPack)
 
-# --- checks ---------------------------------------------------------------------------------
-# The README's and the metainfo's pictures are made by playing the program with scripts: they
-# must still play out exactly as written.
-if(ODHAD_BUILD_TESTS)
-  add_test(NAME screenshots_play_out
-           COMMAND odhad_screenshots ${ODHAD_PACKAGING_OUT}/screenshots)
-endif()
-
 # --- the package check ------------------------------------------------------------------------
 # Builds the package from this build tree into a scratch folder of its own (so that it cannot
 # meet another run's or `make package`'s files), then checks it. A sanitizer build is not what
@@ -182,7 +174,7 @@ if(ODHAD_BUILD_TESTS AND NOT ODHAD_SANITIZE)
     endif()
   endforeach()
   if(missing_tools)
-    message(STATUS "The package check is left out: ${missing_tools} not found")
+    odhad_left_out("The package check" "${missing_tools} not found")
   else()
     add_test(NAME package_contents_and_lint
              COMMAND ${CMAKE_COMMAND} -E env CPACK=${CMAKE_CPACK_COMMAND}
@@ -195,4 +187,17 @@ if(ODHAD_BUILD_TESTS AND NOT ODHAD_SANITIZE)
                      ${CMAKE_CURRENT_SOURCE_DIR}/docs)
     set_tests_properties(metainfo_with_screenshots PROPERTIES LABELS package)
   endif()
+endif()
+
+# The same sources built in other folders must give the same program, byte for byte.
+if(ODHAD_BUILD_TESTS AND NOT ODHAD_SANITIZE)
+  set(reproducible_type ${CMAKE_BUILD_TYPE})
+  if(NOT reproducible_type)
+    set(reproducible_type RelWithDebInfo)
+  endif()
+  add_test(NAME package_reproducible
+           COMMAND ${CMAKE_COMMAND} -E env CMAKE=${CMAKE_COMMAND} CXX=${CMAKE_CXX_COMPILER}
+                   ${ODHAD_PACKAGING_DIR}/check-reproducible.sh ${CMAKE_SOURCE_DIR}
+                   ${reproducible_type})
+  set_tests_properties(package_reproducible PROPERTIES LABELS package TIMEOUT 900)
 endif()

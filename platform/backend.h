@@ -1,9 +1,12 @@
-// What a backend provides to the platform layer. Exactly one backend (window, headless, web) is
-// linked into a program, so these are plain functions.
+// The seam between the platform layer and its backends (window, headless, web), in both
+// directions. Exactly one backend is linked into a program, so these are plain functions; a
+// backend includes this header and no other of the platform's internals.
 #pragma once
 
 #include <cstdint>
 #include <string_view>
+
+// --- What a backend provides ----------------------------------------------------------------
 
 // Opens the screen. False when no display can be used.
 bool BackendOpen();
@@ -16,8 +19,17 @@ void BackendPresent(const uint8_t* framebuffer);
 // waits up to that long for an event, with timeoutMs < 0 until one comes; with 0 it does not wait.
 void BackendPump(int timeoutMs);
 
+// Ends the program with this exit code: the one way out, for the program and for a backend
+// (a closed window ends it with 0). Closes the screen first.
 [[noreturn]] void BackendHalt(int code);
 void BackendConsoleLine(std::string_view line);
 
-// Lets tests decide what Random returns; false leaves it to the generator.
-bool BackendRandomOverride(int16_t n, int16_t& value);
+// --- What a backend may call ----------------------------------------------------------------
+
+// Puts one key code at the end of the keyboard buffer (an extended key is 0 and then its code).
+void KeyboardPush(uint8_t code);
+
+// For a backend that scripts the random numbers (the headless one, for tests): the override is
+// asked first and returns false to leave the number to the generator.
+using RandomOverride = bool (*)(int16_t n, int16_t& value);
+void SetRandomOverride(RandomOverride override);

@@ -65,11 +65,6 @@ std::string GraphErrorMsg(int16_t code);
 void SetColor(int16_t color);
 void SetFillStyle(int16_t pattern, int16_t color);
 void SetTextStyle(int16_t font, int16_t direction, int16_t size);
-int16_t GetColor();
-int16_t GetFillColor();
-int16_t GetTextSize();
-int16_t GetX();
-int16_t GetY();
 
 void Bar(int x1, int y1, int x2, int y2);
 void PutPixel(int x, int y, int color);
@@ -85,6 +80,6 @@ void OutText(std::string_view text);
 int TextWidth(std::string_view text); // sum of the advance widths at the current size
 
 // Framebuffer access for backends, tests and benchmarks: ScreenHeight rows of ScreenWidth bytes,
-// colour numbers 0..15.
+// colour numbers 0..15. (The getters that only tests use, such as GetPixel, are declared in
+// platform/headless/headless.h.)
 const uint8_t* Framebuffer();
-uint8_t GetPixel(int x, int y); // 0 outside the screen

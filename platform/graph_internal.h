@@ -44,6 +44,5 @@ void ResetFonts();
 // Fresh state for tests: closes nothing, forgets everything.
 void ResetGraphState();
 
-// Keyboard (keyboard.cpp).
-void KeyboardPush(uint8_t code);
+// Keyboard (keyboard.cpp); KeyboardPush is in platform/backend.h.
 void KeyboardClear();

@@ -8,6 +8,8 @@
 
 namespace {
 
+RandomOverride randomOverride = nullptr;
+
 // xoshiro256** seeded through splitmix64: fast, well distributed, and the same sequence for the
 // same seed on every platform.
 uint64_t s[4] = {0x9E3779B97F4A7C15ULL, 0xBF58476D1CE4E5B9ULL, 0x94D049BB133111EBULL, 1};
@@ -55,9 +57,13 @@ bool SeedFromEnvironment(uint64_t& seed) {
 
 } // namespace
 
+void SetRandomOverride(RandomOverride override) {
+    randomOverride = override;
+}
+
 int16_t Random(int16_t n) {
     int16_t value = 0;
-    if (BackendRandomOverride(n, value))
+    if (randomOverride != nullptr && randomOverride(n, value))
         return value;
     if (n <= 1)
         return 0;

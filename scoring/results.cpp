@@ -61,7 +61,7 @@ void ShowResults(bool markTarget) {
     while (!KeyPressed()) {
     }
     state.key = ReadKey();
-    if (state.key == 27)
+    if (state.key == keys::Esc)
         state.leaveExercise = true;
     else
         state.key = 0;

@@ -50,6 +50,11 @@ struct KeyCase {
     int greenEnd; // the last green column, counted from originX
 };
 
+// Test names say the case, not the bytes of the struct.
+void PrintTo(const KeyCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
 class BarAdjustKeysTest : public BarAdjustTest, public ::testing::WithParamInterface<KeyCase> {};
 
 TEST_P(BarAdjustKeysTest, KeysSetTheFillWithinItsLimits) {

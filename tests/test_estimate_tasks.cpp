@@ -52,6 +52,11 @@ struct EstimateCase {
     const char* correctText;
 };
 
+// Test names say the case, not the bytes of the struct.
+void PrintTo(const EstimateCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
 class EstimateScoringTest : public EstimateTest,
                             public ::testing::WithParamInterface<EstimateCase> {};
 
@@ -125,10 +130,7 @@ TEST_F(EstimateTest, PieSlicesForTheExtremeTargets) {
         state.mode = Percent;
         ASSERT_FALSE(Run(true, {c.draw, 50}, ""));
         EXPECT_EQ(state.pieRadius, 150);
-        auto at = [](double deg, double d) {
-            return At(300 + static_cast<int>(std::lround(d * std::cos(deg * M_PI / 180))),
-                      250 - static_cast<int>(std::lround(d * std::sin(deg * M_PI / 180))));
-        };
+        auto at = [](double deg, double d) { return PolarPixel(300, 250, d, deg); };
         EXPECT_EQ(at(c.angle - 2, 100), 1) << c.angle;
         EXPECT_EQ(at(c.angle + 2, 100), 15) << c.angle;
         EXPECT_EQ(at(c.angle + 2, 150), 1) << c.angle; // the blue outline of the whole pie

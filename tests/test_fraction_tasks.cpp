@@ -41,14 +41,21 @@ std::vector<std::pair<int, int>> Alone(int x, int y, const std::string& text, in
     return PixelsOf(area.x1, area.y1, area.x2, area.y2, c);
 }
 
+// One attempt of a fraction task, from the typed keys to the deviation's text.
 struct FractionCase {
     const char* name;
     bool pie;
-    int n, d;
-    std::string keys; // numerator, ENTER, denominator, ENTER
-    double fractionPercent;
+    int n, d;               // the fraction shown
+    std::string keys;       // numerator, ENTER, denominator, ENTER
+    double fractionPercent; // the share shown, as the task measures it
     double deviation;
+    const char* text; // the deviation as the history column shows it
 };
+
+// Test names say the case, not the bytes of the struct.
+void PrintTo(const FractionCase& c, std::ostream* os) {
+    *os << c.name;
+}
 
 class FractionScoreTest : public FractionTaskTest,
                           public ::testing::WithParamInterface<FractionCase> {};
@@ -59,31 +66,38 @@ TEST_P(FractionScoreTest, TypedFractionIsScored) {
     EXPECT_EQ(state.attempts, 1);
     EXPECT_NEAR(state.fractionPercent, c.fractionPercent, 1e-9);
     EXPECT_NEAR(state.deviation, c.deviation, 1e-9);
+    EXPECT_NEAR(state.deviationSum, c.deviation, 1e-9);
+    EXPECT_EQ(state.deviationText, c.text);
     EXPECT_FALSE(state.leaveExercise);
+}
+
+std::string Typed(const std::string& numerator, const std::string& denominator) {
+    return numerator + Enter + denominator + Enter;
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, FractionScoreTest,
     ::testing::Values(
-        FractionCase{"ThirdOnThePie", true, 1, 3, "1" + Enter + "3" + Enter, 100.0 / 3, 0},
-        FractionCase{"ThirdOnThePieAsTwoSixths", true, 1, 3, "2" + Enter + "6" + Enter, 100.0 / 3,
-                     0},
-        FractionCase{"ThirdOnTheBarIsMeasuredRounded", false, 1, 3, "1" + Enter + "3" + Enter, 33,
-                     1.0 / 3},
-        FractionCase{"EighthOnTheBar", false, 1, 8, "1" + Enter + "8" + Enter, 13, 0.5},
-        FractionCase{"EmptyNumeratorIsZero", true, 3, 8, Enter + "5" + Enter, 37.5, 37.5},
-        FractionCase{"EmptyDenominatorIsOne", true, 1, 2, "1" + Enter + Enter, 50, 50},
-        FractionCase{"LargerThanAWhole", true, 1, 2, "9" + Enter + "2" + Enter, 50, 99},
-        FractionCase{"ZeroDenominator", false, 2, 5, "2" + Enter + "0" + Enter, 40, 99},
-        FractionCase{"ZeroOverZero", true, 2, 5, "00" + Enter + "00" + Enter, 40, 99}),
+        FractionCase{"ThirdOnThePie", true, 1, 3, Typed("1", "3"), 100.0 / 3, 0, " 0%"},
+        FractionCase{"ThirdOnThePieAsTwoSixths", true, 1, 3, Typed("2", "6"), 100.0 / 3, 0, " 0%"},
+        FractionCase{"ThirdOnTheBarIsMeasuredRounded", false, 1, 3, Typed("1", "3"), 33, 1.0 / 3,
+                     " 0%"},
+        FractionCase{"EighthOnTheBar", false, 1, 8, Typed("1", "8"), 13, 0.5, " 1%"},
+        FractionCase{"EmptyNumeratorIsZero", true, 3, 8, Typed("", "5"), 37.5, 37.5, "38%"},
+        FractionCase{"ZeroNumerator", true, 3, 8, Typed("0", "5"), 37.5, 37.5, "38%"},
+        FractionCase{"EmptyDenominatorIsOne", true, 1, 2, Typed("1", ""), 50, 50, "50%"},
+        FractionCase{"HalfTypedAsElevenFortieths", true, 1, 2, Typed("11", "40"), 50, 22.5, "23%"},
+        FractionCase{"ExactlyHundredIsNotCapped", true, 1, 4, Typed("5", "4"), 25, 100, "100%"},
+        FractionCase{"OverHundredBecomesNinetyNine", true, 1, 4, Typed("6", "4"), 25, 99, "99%"},
+        FractionCase{"FarOverHundred", true, 1, 10, Typed("99", "1"), 10, 99, "99%"},
+        FractionCase{"LargerThanAWhole", true, 1, 2, Typed("9", "2"), 50, 99, "99%"},
+        FractionCase{"ZeroDenominator", false, 2, 5, Typed("2", "0"), 40, 99, "99%"},
+        FractionCase{"ZeroOverZero", true, 2, 5, Typed("00", "00"), 40, 99, "99%"}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(FractionTaskTest, PieOfAThirdEndsAtOneHundredTwentyDegrees) {
     ASSERT_FALSE(Run(true, 1, 3, ""));
-    auto at = [](double deg, double d) {
-        return At(300 + static_cast<int>(std::lround(d * std::cos(deg * M_PI / 180))),
-                  250 - static_cast<int>(std::lround(d * std::sin(deg * M_PI / 180))));
-    };
+    auto at = [](double deg, double d) { return PolarPixel(300, 250, d, deg); };
     EXPECT_EQ(at(119, 100), 1);
     EXPECT_EQ(at(121.5, 100), 15);
     EXPECT_EQ(headless::RandomRequests(), (std::vector<int16_t>{9, 11, 80}));

@@ -4,6 +4,7 @@
 #include "platform/graph.h"
 #include "platform/headless/headless.h"
 #include "platform/keyboard.h"
+#include "tests/support/program.h"
 
 #include <gtest/gtest.h>
 
@@ -20,12 +21,8 @@
 namespace {
 
 void OpenScreen() {
-    headless::Reset();
-    ASSERT_GE(RegisterBGIdriver(EgaVgaDriver, EgaVgaDriverSize), 0);
-    int16_t driver = 9;
-    int16_t mode = 2;
-    InitGraph(driver, mode, "");
-    ASSERT_TRUE(GraphicsOpen());
+    testing_support::FreshRun();
+    ASSERT_TRUE(testing_support::OpenScreen());
 }
 
 struct Point {

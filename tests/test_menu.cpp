@@ -107,6 +107,11 @@ struct PointerCase {
     int row;
 };
 
+// Test names say the case, not the bytes of the struct.
+void PrintTo(const PointerCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
 class MenuPointerTest : public MenuTest, public ::testing::WithParamInterface<PointerCase> {};
 
 TEST_P(MenuPointerTest, KeysMoveThePointer) {

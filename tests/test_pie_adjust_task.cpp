@@ -39,9 +39,7 @@ std::vector<std::pair<int, int>> CirclePixels(int r) {
 
 // The pixel at distance d from the centre in the direction of angle degrees.
 int AtPolar(double degrees, double d) {
-    double a = degrees * M_PI / 180;
-    return At(kCx + static_cast<int>(std::lround(d * std::cos(a))),
-              kCy - static_cast<int>(std::lround(d * std::sin(a))));
+    return PolarPixel(kCx, kCy, d, degrees);
 }
 
 // Whether a pixel of colour c lies within one pixel of that point.
@@ -104,6 +102,11 @@ struct PieKeyCase {
     std::string keys;
     int answer;
 };
+
+// Test names say the case, not the bytes of the struct.
+void PrintTo(const PieKeyCase& c, std::ostream* os) {
+    *os << c.name;
+}
 
 class PieAdjustKeysTest : public PieAdjustTest, public ::testing::WithParamInterface<PieKeyCase> {};
 

@@ -7,6 +7,7 @@
 #include "assets/resources.h"
 #include "platform/graph.h"
 #include "platform/headless/headless.h"
+#include "tests/support/program.h"
 
 #include <gtest/gtest.h>
 
@@ -32,12 +33,8 @@ constexpr double kOffsetTolerance = 1e-3;
 using Screen = std::vector<uint8_t>;
 
 void OpenScreen() {
-    headless::Reset();
-    ASSERT_GE(RegisterBGIdriver(EgaVgaDriver, EgaVgaDriverSize), 0);
-    int16_t driver = 9;
-    int16_t mode = 2;
-    InitGraph(driver, mode, "");
-    ASSERT_TRUE(GraphicsOpen());
+    testing_support::FreshRun();
+    ASSERT_TRUE(testing_support::OpenScreen());
 }
 
 Screen Snapshot() {

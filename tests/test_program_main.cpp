@@ -87,6 +87,11 @@ struct DispatchCase {
     std::vector<int16_t> requests; // the n of every Random call, the roll's first
 };
 
+// Test names say the case, not the bytes of the struct.
+void PrintTo(const DispatchCase& c, std::ostream* os) {
+    *os << "Mode" << c.mode << "Roll" << c.roll;
+}
+
 class DispatchTest : public ProgramTest, public ::testing::WithParamInterface<DispatchCase> {};
 
 const std::vector<int16_t> kBarAdjust = {2, 90, 3, 100, 50};

@@ -133,39 +133,8 @@ TEST_F(ScoringTest, AnAverageOfTenOrMoreIsNotCut) {
     EXPECT_EQ(state.deviationText, "25%");
 }
 
-struct FractionCase {
-    const char* name;
-    double correct;
-    int numerator, denominator;
-    double deviation;
-    const char* text;
-};
-
-class FractionScoringTest : public ScoringTest,
-                            public ::testing::WithParamInterface<FractionCase> {};
-
-TEST_P(FractionScoringTest, DeviationAndItsText) {
-    const FractionCase& c = GetParam();
-    Fraction(c.correct, c.numerator, c.denominator);
-    EXPECT_NEAR(state.deviation, c.deviation, 1e-9);
-    EXPECT_EQ(state.deviationText, c.text);
-    EXPECT_NEAR(state.deviationSum, c.deviation, 1e-9);
-    EXPECT_EQ(state.attempts, 1);
-}
-
-INSTANTIATE_TEST_SUITE_P(
-    Cases, FractionScoringTest,
-    ::testing::Values(FractionCase{"EighthOnABar", 13, 1, 8, 0.5, " 1%"},
-                      FractionCase{"ThirdOnABar", 33, 1, 3, 1.0 / 3, " 0%"},
-                      FractionCase{"ThirdOnAPie", 100.0 / 3, 2, 6, 0, " 0%"},
-                      FractionCase{"ExactlyHundredIsNotCapped", 25, 5, 4, 100, "100%"},
-                      FractionCase{"OverHundredBecomesNinetyNine", 25, 6, 4, 99, "99%"},
-                      FractionCase{"FarOverHundred", 10, 99, 1, 99, "99%"},
-                      FractionCase{"ZeroNumerator", 37.5, 0, 5, 37.5, "38%"},
-                      FractionCase{"ZeroDenominatorIsTheLargestDeviation", 50, 3, 0, 99, "99%"},
-                      FractionCase{"ZeroOverZero", 50, 0, 0, 99, "99%"},
-                      FractionCase{"HalfTypedAsElevenFortieths", 50, 11, 40, 22.5, "23%"}),
-    [](const auto& info) { return std::string(info.param.name); });
+// The fraction scoring, from the typed keys to the deviation's text, is in the table of
+// FractionScoreTest (test_fraction_tasks.cpp).
 
 TEST_F(ScoringTest, TheCountStopsAtItsLargestValueAndTheStatisticsStayTrue) {
     state.attempts = 32766;

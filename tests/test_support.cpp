@@ -7,16 +7,11 @@
 namespace testing_support {
 
 void ProgramTest::SetUp() {
-    headless::Reset();
-    state = ProgramState{};
+    FreshRun();
 }
 
 void ProgramTest::OpenScreen() {
-    ASSERT_GE(RegisterBGIdriver(EgaVgaDriver, EgaVgaDriverSize), 0);
-    ASSERT_GE(RegisterBGIfont(LittFont, LittFontSize), 0);
-    OpenGraphics();
-    SelectFont();
-    ASSERT_TRUE(GraphicsOpen());
+    ASSERT_TRUE(testing_support::OpenScreen());
 }
 
 int ProgramTest::RunProgram(const std::string& keys, const std::vector<int16_t>& randoms) {

@@ -4,6 +4,7 @@
 #include "app/program_state.h"
 #include "platform/graph.h"
 #include "platform/headless/headless.h"
+#include "tests/support/program.h"
 
 #include <gtest/gtest.h>
 

@@ -467,7 +467,11 @@ TEST_F(TextRegistration, EquivalentFilesDrawTheSame) {
 
 // Each of these spoils the font file in one place.
 std::size_t LineStart(const std::string& text, std::string_view code) {
-    std::size_t at = text.find("\n" + std::string(code) + " ");
+    // Built in steps: GCC 12 at -O3 warns falsely (-Wrestrict) about "\n" + std::string(...).
+    std::string line = "\n";
+    line += code;
+    line += ' ';
+    std::size_t at = text.find(line);
     return at == std::string::npos ? at : at + 1;
 }
 

@@ -27,6 +27,11 @@ struct TypedCase {
     const char* digits;
 };
 
+// Test names say the case, not the bytes of the struct.
+void PrintTo(const TypedCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
 class TypedNumberTest : public ProgramTest, public ::testing::WithParamInterface<TypedCase> {
   protected:
     void SetUp() override {

@@ -1,15 +1,20 @@
 // Renders the program's screens on the headless backend and writes them as PNG files:
 //     odhad_screenshots <directory>
-// (the directory is made if need be).
+// (the directory is made if need be), or compares them with the pictures there:
+//     odhad_screenshots --check <directory>
 // Each screen is reached by playing the real program with scripted keys and random numbers; a
 // screen whose script does not play out exactly (a random number left over, or one more asked
 // for) is an error, so that the pictures cannot quietly show something else.
-#include "app/program_main.h"
-#include "app/program_state.h"
+#include "platform/graph.h"
 #include "platform/headless/headless.h"
+#include "platform/png.h"
+#include "tests/support/program.h"
 
 #include <cstdio>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <set>
 #include <string>
 #include <system_error>
 #include <vector>
@@ -29,28 +34,28 @@ std::string Repeat(const std::string& key, int times) {
     return keys;
 }
 
-bool Render(const std::string& dir, const Screen& screen) {
-    headless::Reset();
-    state = ProgramState{};
-    headless::ScriptKeys(screen.keys);
-    headless::ScriptRandoms(screen.randoms);
-    int unscripted = 0;
-    headless::SetRandomHook([&unscripted](int16_t) -> int16_t {
-        ++unscripted;
-        return 0;
-    });
+// Writes the screen into dir, or (check) compares it with the picture of its name there.
+bool Render(const std::string& dir, const Screen& screen, bool check) {
     // The program waits for the next key at the end of the script: that is the screen to keep.
-    if (int code = headless::RunScripted(ProgramMain); code != -1) {
-        std::fprintf(stderr, "%s: the program ended with code %d\n", screen.file, code);
-        return false;
-    }
-    if (unscripted > 0 || headless::RandomsLeft() > 0) {
-        std::fprintf(stderr,
-                     "%s: the script did not play out: %d random numbers missing, %zu left\n",
-                     screen.file, unscripted, headless::RandomsLeft());
+    std::string why;
+    if (!testing_support::PlayToScreen({screen.keys, screen.randoms}, &why)) {
+        std::fprintf(stderr, "%s: %s\n", screen.file, why.c_str());
         return false;
     }
     std::string path = dir + "/" + screen.file;
+    if (check) {
+        std::ifstream file(path, std::ios::binary);
+        const std::vector<uint8_t> kept((std::istreambuf_iterator<char>(file)),
+                                        std::istreambuf_iterator<char>());
+        if (kept != EncodePng(Framebuffer(), ScreenWidth, ScreenHeight)) {
+            std::fprintf(stderr,
+                         "%s is not the screen the program draws now (make the pictures again)\n",
+                         path.c_str());
+            return false;
+        }
+        std::printf("%s: the same\n", path.c_str());
+        return true;
+    }
     if (!headless::SavePng(path)) {
         std::fprintf(stderr, "cannot write %s\n", path.c_str());
         return false;
@@ -62,14 +67,17 @@ bool Render(const std::string& dir, const Screen& screen) {
 } // namespace
 
 int main(int argc, char** argv) {
-    if (argc != 2) {
-        std::fprintf(stderr, "usage: %s <directory>\n", argv[0]);
+    const bool check = argc == 3 && std::string(argv[1]) == "--check";
+    if (argc != 2 && !check) {
+        std::fprintf(stderr, "usage: %s [--check] <directory>\n", argv[0]);
         return 2;
     }
+    const std::string dir = argv[argc - 1];
     std::error_code error;
-    std::filesystem::create_directories(argv[1], error);
+    if (!check)
+        std::filesystem::create_directories(dir, error);
     if (error) {
-        std::fprintf(stderr, "cannot make %s: %s\n", argv[1], error.message().c_str());
+        std::fprintf(stderr, "cannot make %s: %s\n", dir.c_str(), error.message().c_str());
         return 1;
     }
     using namespace keyscript;
@@ -115,7 +123,21 @@ int main(int argc, char** argv) {
         {"fraction-bar.png", fractions + "1" + enter + "3" + enter, {9, 3, 1, 2, 30}},
     };
     bool ok = true;
-    for (const Screen& screen : screens)
-        ok = Render(argv[1], screen) && ok;
+    std::set<std::string> names;
+    for (const Screen& screen : screens) {
+        ok = Render(dir, screen, check) && ok;
+        names.insert(screen.file);
+    }
+    // Nor may the folder keep a picture of a screen that is no longer made.
+    if (check)
+        for (const auto& entry : std::filesystem::directory_iterator(dir, error))
+            if (entry.path().extension() == ".png" && !names.contains(entry.path().filename())) {
+                std::fprintf(stderr, "%s is no screen of the program\n", entry.path().c_str());
+                ok = false;
+            }
+    if (error) {
+        std::fprintf(stderr, "cannot read %s: %s\n", dir.c_str(), error.message().c_str());
+        ok = false;
+    }
     return ok ? 0 : 1;
 }

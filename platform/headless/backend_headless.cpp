@@ -21,6 +21,9 @@ std::string console;
 int presents = 0;
 bool failNextOpen = false;
 
+// Random asks the script first, from the start of the program.
+const bool randomsScripted = (SetRandomOverride(BackendRandomOverride), true);
+
 } // namespace
 
 bool BackendOpen() {

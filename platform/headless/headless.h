@@ -58,6 +58,18 @@ bool SavePng(const std::string& path, const uint8_t* framebuffer);
 
 } // namespace headless
 
+// The drawing state, read back by tests (the program itself never asks for it).
+int16_t GetColor();
+int16_t GetFillColor();
+int16_t GetTextSize();
+int16_t GetX();
+int16_t GetY();
+uint8_t GetPixel(int x, int y); // 0 outside the screen
+
+// The headless backend's answer to Random: the scripted values, then the hook; false (the
+// generator decides) when neither has one.
+bool BackendRandomOverride(int16_t n, int16_t& value);
+
 // Key-code helpers for scripts: "\0P" is the down arrow, and so on.
 namespace keyscript {
 inline const std::string Up("\0H", 2);

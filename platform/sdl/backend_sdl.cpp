@@ -1,7 +1,6 @@
 // Window backend: SDL2, full screen, the 640x480 picture scaled to fit with black borders.
 #include "platform/backend.h"
 #include "platform/graph.h"
-#include "platform/graph_internal.h"
 #include "platform/kamenicky.h"
 #include "platform/palette.h"
 
@@ -161,8 +160,8 @@ void ToggleFullScreen() {
     Show();
 }
 
+// A closed window ends the program with 0, through the same way out as the program's own end.
 [[noreturn]] void Quit() {
-    CloseGraph();
     BackendHalt(0);
 }
 
@@ -441,8 +440,4 @@ void BackendConsoleLine(std::string_view line) {
     text.push_back('\n');
     std::fwrite(text.data(), 1, text.size(), stderr);
     std::fflush(stderr);
-}
-
-bool BackendRandomOverride(int16_t, int16_t&) {
-    return false;
 }

@@ -3,7 +3,6 @@
 // the time is up, so a page whose program waits costs next to nothing.
 #include "platform/backend.h"
 #include "platform/graph.h"
-#include "platform/graph_internal.h"
 #include "platform/kamenicky.h"
 #include "platform/palette.h"
 
@@ -72,8 +71,4 @@ void BackendHalt(int code) {
 void BackendConsoleLine(std::string_view line) {
     std::string text = kam::ToUtf8(line);
     odhad_web_console_line(text.data(), static_cast<int>(text.size()));
-}
-
-bool BackendRandomOverride(int16_t, int16_t&) {
-    return false;
 }

@@ -17,11 +17,12 @@ target_link_libraries(platform_web PUBLIC platform_common odhad_options)
 target_link_options(platform_web INTERFACE "SHELL:--js-library ${ODHAD_WEB_JS}")
 set_property(TARGET platform_web APPEND PROPERTY INTERFACE_LINK_DEPENDS ${ODHAD_WEB_JS})
 
-add_executable(odhad_web app/main.cpp)
-target_link_libraries(odhad_web PRIVATE odhad_core platform_web)
-set_target_properties(odhad_web PROPERTIES OUTPUT_NAME odhad SUFFIX .html
-                                           LINK_DEPENDS ${ODHAD_WEB_SHELL})
-target_link_options(odhad_web PRIVATE
+# odhad_page, not odhad_web: that is the native build's target that runs this build.
+add_executable(odhad_page app/main.cpp)
+target_link_libraries(odhad_page PRIVATE odhad_core platform_web)
+set_target_properties(odhad_page PROPERTIES OUTPUT_NAME odhad SUFFIX .html
+                                            LINK_DEPENDS ${ODHAD_WEB_SHELL})
+target_link_options(odhad_page PRIVATE
   -O2
   -g0 # whatever the build type: debug info would only make the page larger
   # The program's blocking key loops unwind to the browser while they wait.
@@ -41,6 +42,6 @@ target_link_options(odhad_web PRIVATE
 # NODE_PATH.
 set(ODHAD_WEB_NODE_PATH /usr/share/nodejs CACHE PATH "Where emcc's node finds acorn and terser")
 if(IS_DIRECTORY ${ODHAD_WEB_NODE_PATH})
-  set_property(TARGET odhad_web PROPERTY CXX_LINKER_LAUNCHER
+  set_property(TARGET odhad_page PROPERTY CXX_LINKER_LAUNCHER
                ${CMAKE_COMMAND} -E env --modify NODE_PATH=path_list_prepend:${ODHAD_WEB_NODE_PATH})
 endif()

@@ -6,6 +6,7 @@
 #include "platform/headless/headless.h"
 #include "platform/palette.h"
 #include "tests/e2e/xvfb_session.h"
+#include "tests/support/program.h"
 
 #include <gtest/gtest.h>
 
@@ -25,8 +26,7 @@ const char* const kSeed = "314159";
 // The 640x480 picture the headless backend shows after these keys, with the same seed.
 std::vector<uint32_t> HeadlessPicture(const std::string& keys) {
     setenv("ODHAD_SEED", kSeed, 1);
-    headless::Reset();
-    state = ProgramState{};
+    testing_support::FreshRun();
     headless::ScriptKeys(keys);
     headless::RunScripted(ProgramMain);
     unsetenv("ODHAD_SEED");

@@ -346,7 +346,10 @@ TEST(WindowKeys, HeldKeysRepeatWithOrWithoutACharacter) {
         {"a", {'a'}},
     };
     std::size_t seen = 0;
-    for (const auto& [key, once] : cases) {
+    for (const auto& c : cases) {
+        // Not a structured binding: clang 14 cannot capture one in the lambdas below.
+        const char* key = c.first;
+        const std::vector<int>& once = c.second;
         SCOPED_TRACE(key);
         // Held until the server's auto-repeat has repeated it a few times.
         app.KeyDown(key);

@@ -54,7 +54,10 @@ std::vector<std::string> Environment(const EnvChanges& changes) {
     std::vector<std::string> env;
     for (char** e = environ; *e != nullptr; ++e)
         env.emplace_back(*e);
-    for (const auto& [name, value] : changes) {
+    for (const auto& change : changes) {
+        // Not a structured binding: clang 14 cannot capture one in the lambda.
+        const std::string& name = change.first;
+        const auto& value = change.second;
         std::erase_if(env, [&](const std::string& entry) {
             return entry.size() > name.size() && entry.compare(0, name.size(), name) == 0 &&
                    entry[name.size()] == '=';

@@ -3,11 +3,10 @@
 // from the top: the layout of the canvas's getImageData):
 //     odhad_web_reference <directory> <seed>
 // The seed is the page's ?seed=N: the same seed gives the same tasks on every platform.
-#include "app/program_main.h"
-#include "app/program_state.h"
 #include "platform/graph.h"
 #include "platform/headless/headless.h"
 #include "platform/palette.h"
+#include "tests/support/program.h"
 
 #include <cstdio>
 #include <cstdlib>
@@ -39,12 +38,11 @@ bool Write(const std::string& path) {
 }
 
 bool Render(const std::string& dir, const Screen& screen) {
-    headless::Reset();
-    state = ProgramState{};
-    headless::ScriptKeys(screen.keys);
-    // The program waits for the next key: this screen is the one the page shows meanwhile.
-    if (int code = headless::RunScripted(ProgramMain); code != -1) {
-        std::fprintf(stderr, "%s: the program ended with code %d\n", screen.name, code);
+    // The program waits for the next key: this screen is the one the page shows meanwhile. Its
+    // random numbers come from the seed.
+    std::string why;
+    if (!testing_support::PlayToScreen({screen.keys, {}, false}, &why)) {
+        std::fprintf(stderr, "%s: %s\n", screen.name, why.c_str());
         return false;
     }
     const std::string path = dir + "/" + screen.name + ".rgba";

@@ -1,60 +1,26 @@
-# The browser version beside the native build, where emscripten is installed:
-#     cmake --build build --target odhad_web        ->  build/web/odhad.html
-# It is an emscripten configure of this same source tree in build/web. Where Chromium and node
-# are found too, the browser tests drive the page in headless Chromium (ctest -L web).
-
-find_program(ODHAD_EMCMAKE emcmake)
-find_program(ODHAD_EMCC emcc)
-if(NOT ODHAD_EMCMAKE OR NOT ODHAD_EMCC)
-  message(STATUS "emscripten (emcmake, emcc) not found: no browser version (odhad_web)")
-  return()
-endif()
-
-set(ODHAD_WEB_DIR ${CMAKE_BINARY_DIR}/web)
-set(ODHAD_WEB_HTML ${ODHAD_WEB_DIR}/odhad.html)
-
-# Configured once; from then on the inner build notices changes to the CMake files by itself.
-add_custom_command(
-  OUTPUT ${ODHAD_WEB_DIR}/CMakeCache.txt
-  COMMAND ${ODHAD_EMCMAKE} ${CMAKE_COMMAND} -S ${CMAKE_SOURCE_DIR} -B ${ODHAD_WEB_DIR}
-          -G ${CMAKE_GENERATOR} -DCMAKE_MAKE_PROGRAM=${CMAKE_MAKE_PROGRAM}
-          -DCMAKE_BUILD_TYPE=Release
-  COMMENT "Configuring the browser version in ${ODHAD_WEB_DIR}"
-  VERBATIM)
-# A build tool started from a custom command gets no share of the outer one's jobs.
-cmake_host_system_information(RESULT ODHAD_WEB_JOBS QUERY NUMBER_OF_LOGICAL_CORES)
-add_custom_target(odhad_web
-  COMMAND ${CMAKE_COMMAND} --build ${ODHAD_WEB_DIR} --parallel ${ODHAD_WEB_JOBS}
-  DEPENDS ${ODHAD_WEB_DIR}/CMakeCache.txt
-  BYPRODUCTS ${ODHAD_WEB_HTML}
-  COMMENT "Building the browser version ${ODHAD_WEB_HTML}"
-  USES_TERMINAL
-  VERBATIM)
-
-if(NOT ODHAD_BUILD_TESTS)
-  return()
-endif()
-
+# The browser tests, included by platform/web/driver.cmake: odhad.html driven in headless
+# Chromium by playwright-core (ctest -L web).
 find_program(ODHAD_CHROMIUM NAMES chromium chromium-browser)
 find_program(ODHAD_NODE node)
 find_program(ODHAD_NPM npm)
 if(NOT ODHAD_CHROMIUM OR NOT ODHAD_NODE OR NOT ODHAD_NPM)
-  message(STATUS "Chromium, node or npm not found: no browser tests of odhad.html")
+  odhad_left_out("The browser tests of odhad.html" "Chromium, node or npm not found")
   return()
 endif()
-# playwright-core needs Node.js 20 or newer (Debian 12's own is 18).
+# playwright-core, at the version pinned in tests/web/package.json, needs Node.js 18 or newer
+# (Debian 12's own).
 execute_process(COMMAND ${ODHAD_NODE} --version OUTPUT_VARIABLE ODHAD_NODE_VERSION
                 OUTPUT_STRIP_TRAILING_WHITESPACE ERROR_QUIET)
 string(REGEX REPLACE "^v" "" ODHAD_NODE_VERSION "${ODHAD_NODE_VERSION}")
-if(ODHAD_NODE_VERSION VERSION_LESS 20)
-  message(STATUS "Node.js ${ODHAD_NODE_VERSION} is older than 20: no browser tests of odhad.html")
+if(ODHAD_NODE_VERSION VERSION_LESS 18)
+  odhad_left_out("The browser tests of odhad.html" "Node.js ${ODHAD_NODE_VERSION} is older than 18")
   return()
 endif()
 enable_testing()
 
 # The screens the page must show, rendered by the same program on the headless backend.
 add_executable(odhad_web_reference tests/web/reference_screens.cpp)
-target_link_libraries(odhad_web_reference PRIVATE odhad_core platform_headless)
+target_link_libraries(odhad_web_reference PRIVATE odhad_test_support)
 
 # playwright-core at the version in the lock file, installed in the build tree; it drives the
 # Chromium found above and downloads no browser.
@@ -88,5 +54,6 @@ foreach(name screens play page touch performance)
     ENVIRONMENT
       "ODHAD_HTML=${ODHAD_WEB_HTML};ODHAD_CHROMIUM=${ODHAD_CHROMIUM};ODHAD_NODE_MODULES=${ODHAD_WEB_TESTS_DIR}/node_modules;ODHAD_REFERENCE=$<TARGET_FILE:odhad_web_reference>;ODHAD_WEB_TMP=${ODHAD_WEB_TESTS_DIR}/tmp")
 endforeach()
-# Measured alone, so that other tests do not take the machine it measures.
-set_tests_properties(web.performance PROPERTIES RUN_SERIAL TRUE)
+# Measured alone, so that other tests do not take the machine it measures; its limits on time
+# make it a perf test, which the README's test command leaves out.
+set_tests_properties(web.performance PROPERTIES RUN_SERIAL TRUE LABELS "web;perf")
