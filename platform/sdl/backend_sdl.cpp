@@ -36,6 +36,9 @@ constexpr auto kArgb = [] {
 // Whether the text of the last key press counts: not with Ctrl or Alt held. A key's text comes
 // right after its key press.
 bool textAllowed = true;
+// The last key press was a key of the number row, which typed its digit itself: its text (on a
+// Czech layout "ě", "š" ... without Shift) is not typed as well.
+bool dropText = false;
 
 // Drivers that show nothing to anybody: SDL falls back on them by itself when there is no
 // display, and a pupil would then face a program waiting for keys in an invisible window.
@@ -209,14 +212,31 @@ bool TextFollows() {
            next.type == SDL_TEXTINPUT;
 }
 
-// Keys without a character; everything printable comes from the text events instead, so no key
-// is ever delivered twice.
+// The digit of a key of the number row, by its place on the keyboard: on many layouts (Czech,
+// Slovak, French) the row types letters or signs without Shift, but a pupil means the digit
+// printed on the key whatever the layout and whether Shift is held.
+int NumberRowDigit(SDL_Scancode scancode) {
+    if (scancode >= SDL_SCANCODE_1 && scancode <= SDL_SCANCODE_9)
+        return '1' + (scancode - SDL_SCANCODE_1);
+    return scancode == SDL_SCANCODE_0 ? '0' : -1;
+}
+
+// Keys without a character, and the number row; everything else printable comes from the text
+// events instead, so no key is ever delivered twice.
 void KeyDown(const SDL_KeyboardEvent& key) {
     const uint16_t mod = key.keysym.mod;
     // Right Alt stays usable for text: it is AltGr on most European layouts.
     textAllowed = (mod & (KMOD_CTRL | KMOD_LALT)) == 0;
+    dropText = false;
     if ((mod & (KMOD_CTRL | KMOD_ALT | KMOD_GUI)) != 0)
         return;
+
+    int digit = NumberRowDigit(key.keysym.scancode);
+    if (digit >= 0) {
+        KeyboardPush(static_cast<uint8_t>(digit));
+        dropText = true;
+        return;
+    }
 
     int keypad = KeypadCode(key.keysym.scancode);
     if (keypad >= 0) {
@@ -241,7 +261,9 @@ void KeyDown(const SDL_KeyboardEvent& key) {
         KeyboardPush(13);
         break;
     case SDLK_ESCAPE:
-        KeyboardPush(27);
+        // A pupil resting on Esc leaves one level, not the program: its auto-repeat counts not.
+        if (key.repeat == 0)
+            KeyboardPush(27);
         break;
     case SDLK_BACKSPACE:
         KeyboardPush(8);
@@ -292,6 +314,10 @@ void KeyDown(const SDL_KeyboardEvent& key) {
 }
 
 void TextInput(const char* utf8) {
+    if (dropText) {
+        dropText = false;
+        return;
+    }
     if (!textAllowed)
         return;
     for (char c : kam::FromUtf8(utf8))
