@@ -3,6 +3,7 @@
 
 #include "platform/graph.h"
 
+#include <cstddef>
 #include <cstdint>
 
 struct GraphState {
@@ -46,4 +47,6 @@ void ResetGraphState();
 
 // Keyboard (keyboard.cpp).
 void KeyboardPush(uint8_t code);
+// How many more codes the key buffer holds.
+std::size_t KeyboardRoom();
 void KeyboardClear();

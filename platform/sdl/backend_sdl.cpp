@@ -364,6 +364,37 @@ void Handle(const SDL_Event& event) {
     }
 }
 
+// The most codes an event can give.
+std::size_t CodesOf(const SDL_Event& event) {
+    switch (event.type) {
+    case SDL_KEYDOWN:
+        return 2;
+    case SDL_TEXTINPUT:
+        return kam::FromUtf8(event.text.text).size();
+    default:
+        return 0;
+    }
+}
+
+// Handles the queued events while the key buffer has room for their codes. What does not fit
+// waits in SDL's queue, which holds tens of thousands, for the next pump: after a stall a held
+// arrow's repeats all count, and the ENTER typed behind them too.
+void TakeEvents() {
+    SDL_PumpEvents();
+    SDL_Event event;
+    while (window != nullptr &&
+           SDL_PeepEvents(&event, 1, SDL_PEEKEVENT, SDL_FIRSTEVENT, SDL_LASTEVENT) == 1) {
+        if (CodesOf(event) > KeyboardRoom()) {
+            // Keys still to come do not hold up a close request.
+            if (SDL_HasEvent(SDL_QUIT))
+                Quit();
+            return;
+        }
+        SDL_PeepEvents(&event, 1, SDL_GETEVENT, SDL_FIRSTEVENT, SDL_LASTEVENT);
+        Handle(event);
+    }
+}
+
 } // namespace
 
 bool BackendOpen() {
@@ -440,18 +471,16 @@ void BackendPump(int timeoutMs) {
             std::this_thread::sleep_for(std::chrono::milliseconds(timeoutMs > 0 ? timeoutMs : 100));
         return;
     }
-    SDL_Event event;
+    // The waits leave the event in the queue (a null event), for TakeEvents to decide on. Without
+    // a timeout SDL sleeps in the display connection's poll until an event comes: no timer wakes
+    // it. SIGTERM and SIGINT cut that poll short, and SDL's own handlers then queue SDL_QUIT on
+    // the next pump, below.
     if (timeoutMs > 0) {
-        if (SDL_WaitEventTimeout(&event, timeoutMs) == 1)
-            Handle(event);
-    } else if (timeoutMs < 0) {
-        if (SDL_WaitEvent(&event) == 1)
-            Handle(event);
-        else
-            SDL_Delay(10); // an error in the wait must not turn the caller's loop into a spin
+        SDL_WaitEventTimeout(nullptr, timeoutMs);
+    } else if (timeoutMs < 0 && SDL_WaitEvent(nullptr) != 1) {
+        SDL_Delay(10); // an error in the wait must not turn the caller's loop into a spin
     }
-    while (window != nullptr && SDL_PollEvent(&event) == 1)
-        Handle(event);
+    TakeEvents();
 }
 
 void BackendHalt(int code) {
