@@ -1,7 +1,8 @@
 // Figures of the real program in a real window under Xvfb:
 //     bench_window <odhad_measured> <odhad_busypoll> [seconds per idle measure, default 10]
-// - idle CPU while it waits in the menu, in a task and on a results screen, beside the same
-//   measure for a copy whose key wait is a plain busy poll;
+// - idle CPU and wake-ups per second while it waits in the menu, in a bar task, in a pie task,
+//   in a typed answer and on a results screen, beside the CPU of a copy whose key wait is a plain
+//   busy poll;
 // - key event -> frame presented (the program's own processing), median and 99th percentile,
 //   and one present of the window backend alone;
 // - process start -> first menu frame presented, median of several starts;
@@ -15,6 +16,7 @@
 #include <chrono>
 #include <cstdio>
 #include <ctime>
+#include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <string>
@@ -73,35 +75,66 @@ void Answer(App& app, const PictureFit& fit) {
         app.Key("Return");
 }
 
-double CpuPercent(Process& process, double seconds) {
-    std::this_thread::sleep_for(1s); // let it settle into its wait
-    auto before = process.CpuTime();
-    auto start = std::chrono::steady_clock::now();
-    std::this_thread::sleep_for(std::chrono::duration<double>(seconds));
-    auto used = process.CpuTime() - before;
-    double wall = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-    return 100.0 * static_cast<double>(used.count()) / 1e6 / wall;
+// Voluntary context switches of all the process's threads: each is a sleep that ended.
+long WakeUps(pid_t pid) {
+    long total = 0;
+    std::error_code error;
+    for (const auto& task :
+         std::filesystem::directory_iterator("/proc/" + std::to_string(pid) + "/task", error)) {
+        std::ifstream status(task.path() / "status");
+        for (std::string line; std::getline(status, line);)
+            if (line.rfind("voluntary_ctxt_switches:", 0) == 0)
+                total += std::stol(line.substr(24));
+    }
+    return total;
 }
 
 struct Idle {
-    double menu, task, results;
+    double cpuPercent = 0;
+    double wakeUpsPerSecond = 0;
 };
 
-Idle MeasureIdle(XvfbSession& session, const std::string& program, double seconds) {
-    LaunchOptions options;
-    options.env = {{"ODHAD_SEED", "2718"}};
-    App app = session.Launch(program, options);
-    const PictureFit fit = PictureFit::Within(session.Screen());
-    Idle idle{};
-    idle.menu = CpuPercent(app.Proc(), seconds);
-    app.Key("Down Return");
-    WaitFor(app, fit, InTask, "a task");
-    idle.task = CpuPercent(app.Proc(), seconds);
-    Answer(app, fit);
-    WaitFor(app, fit, OnResults, "the results");
-    idle.results = CpuPercent(app.Proc(), seconds);
-    app.Close();
-    app.WaitExit(5000ms);
+Idle MeasureWait(Process& process, double seconds) {
+    std::this_thread::sleep_for(1s); // let it settle into its wait
+    auto before = process.CpuTime();
+    long wakeUps = WakeUps(process.Pid());
+    auto start = std::chrono::steady_clock::now();
+    std::this_thread::sleep_for(std::chrono::duration<double>(seconds));
+    auto used = process.CpuTime() - before;
+    wakeUps = WakeUps(process.Pid()) - wakeUps;
+    double wall = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    return {100.0 * static_cast<double>(used.count()) / 1e6 / wall,
+            static_cast<double>(wakeUps) / wall};
+}
+
+// The five states in which the program waits for a key: the polling loops of the menu, the two
+// adjustments and the results, and the blocking read of a typed answer. With these seeds the
+// first task of percent practice is of the kind named.
+struct WaitState {
+    const char* name;
+    const char* seed;
+    const char* keys;
+};
+constexpr WaitState kStates[] = {
+    {"menu", "2718", ""},
+    {"bar task", "32", "Down Return"},
+    {"pie task", "16", "Down Return"},
+    {"typed answer", "28", "Down Return 4"},
+    {"results", "32", "Down Return Return"},
+};
+
+std::vector<Idle> MeasureIdle(XvfbSession& session, const std::string& program, double seconds) {
+    std::vector<Idle> idle;
+    for (const WaitState& state : kStates) {
+        LaunchOptions options;
+        options.env = {{"ODHAD_SEED", state.seed}};
+        App app = session.Launch(program, options);
+        if (*state.keys != '\0')
+            app.Key(state.keys);
+        idle.push_back(MeasureWait(app.Proc(), seconds));
+        app.Close();
+        app.WaitExit(5000ms);
+    }
     return idle;
 }
 
@@ -125,13 +158,21 @@ int main(int argc, char** argv) {
     try {
         XvfbSession session(640, 480);
 
-        Idle own = MeasureIdle(session, measured, seconds);
-        Idle spin = MeasureIdle(session, busy, seconds);
-        std::printf("idle CPU over %.0f s (%% of one core)   menu    task    results\n", seconds);
-        std::printf("  odhad                          %6.2f  %6.2f  %6.2f\n", own.menu, own.task,
-                    own.results);
-        std::printf("  busy-poll copy                 %6.2f  %6.2f  %6.2f\n", spin.menu, spin.task,
-                    spin.results);
+        std::vector<Idle> own = MeasureIdle(session, measured, seconds);
+        std::vector<Idle> spin = MeasureIdle(session, busy, seconds);
+        std::printf("waiting for a key, %.0f s each       ", seconds);
+        for (const WaitState& state : kStates)
+            std::printf("  %12s", state.name);
+        std::printf("\n  odhad: CPU (%% of one core)        ");
+        for (const Idle& i : own)
+            std::printf("  %12.2f", i.cpuPercent);
+        std::printf("\n  odhad: wake-ups a second          ");
+        for (const Idle& i : own)
+            std::printf("  %12.2f", i.wakeUpsPerSecond);
+        std::printf("\n  busy-poll copy: CPU (%% of one core)");
+        for (const Idle& i : spin)
+            std::printf("  %12.2f", i.cpuPercent);
+        std::printf("\n");
 
         // Start-up: from just before the process starts to its first frame on the screen.
         std::vector<double> startMs;

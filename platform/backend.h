@@ -3,6 +3,7 @@
 // backend includes this header and no other of the platform's internals.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <string_view>
 
@@ -28,6 +29,9 @@ void BackendConsoleLine(std::string_view line);
 
 // Puts one key code at the end of the keyboard buffer (an extended key is 0 and then its code).
 void KeyboardPush(uint8_t code);
+// How many more codes the key buffer holds: a backend takes no more than that from its own
+// queue, so that what does not fit waits there instead of being dropped.
+std::size_t KeyboardRoom();
 
 // For a backend that scripts the random numbers (the headless one, for tests): the override is
 // asked first and returns false to leave the number to the generator.

@@ -3,6 +3,7 @@
 
 #include "platform/graph.h"
 
+#include <cstddef>
 #include <cstdint>
 
 struct GraphState {
@@ -44,5 +45,5 @@ void ResetFonts();
 // Fresh state for tests: closes nothing, forgets everything.
 void ResetGraphState();
 
-// Keyboard (keyboard.cpp); KeyboardPush is in platform/backend.h.
+// Keyboard (keyboard.cpp); KeyboardPush and KeyboardRoom are in platform/backend.h.
 void KeyboardClear();

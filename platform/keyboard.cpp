@@ -8,8 +8,9 @@
 
 namespace {
 
-// Codes typed but not yet read. A ring large enough for any burst of typing; a full buffer drops
-// new codes, as a keyboard buffer does.
+// Codes typed but not yet read. A ring large enough for any burst of typing; the backends take
+// from their own queues only what fits (KeyboardRoom), and a code pushed into a full ring is
+// dropped, as a keyboard buffer does.
 constexpr std::size_t kCapacity = 256;
 uint8_t ring[kCapacity];
 std::size_t head = 0;
@@ -25,6 +26,10 @@ void KeyboardPush(uint8_t code) {
         return;
     ring[(head + count) % kCapacity] = code;
     ++count;
+}
+
+std::size_t KeyboardRoom() {
+    return kCapacity - count;
 }
 
 void KeyboardClear() {

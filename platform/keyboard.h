@@ -6,8 +6,8 @@
 #include <cstdint>
 
 // True while a code waits; takes nothing away. When none waits it presents the frame if it
-// changed and sleeps briefly in the event wait, so a polling loop does not spin a core; the
-// first empty poll after a key returns at once.
+// changed and sleeps in the event wait until an event comes, so a polling loop neither spins
+// nor wakes on a timer; the first empty poll after a key returns at once.
 bool KeyPressed();
 
 // The next code, waiting for one (presenting the frame first if it changed).

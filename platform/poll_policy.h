@@ -2,5 +2,6 @@
 // can link a busy-polling variant against the same program for comparison.
 #pragma once
 
-// Milliseconds to wait for an event after `emptyPolls` polls in a row found no key.
+// Milliseconds to wait for an event after `emptyPolls` polls in a row found no key, as
+// BackendPump takes them: 0 not at all, -1 until an event comes.
 int PollWaitMs(unsigned emptyPolls);

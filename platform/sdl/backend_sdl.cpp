@@ -35,6 +35,9 @@ constexpr auto kArgb = [] {
 // Whether the text of the last key press counts: not with Ctrl or Alt held. A key's text comes
 // right after its key press.
 bool textAllowed = true;
+// The last key press was a key of the number row, which typed its digit itself: its text (on a
+// Czech layout "ě", "š" ... without Shift) is not typed as well.
+bool dropText = false;
 
 // Drivers that show nothing to anybody: SDL falls back on them by itself when there is no
 // display, and a pupil would then face a program waiting for keys in an invisible window.
@@ -208,14 +211,31 @@ bool TextFollows() {
            next.type == SDL_TEXTINPUT;
 }
 
-// Keys without a character; everything printable comes from the text events instead, so no key
-// is ever delivered twice.
+// The digit of a key of the number row, by its place on the keyboard: on many layouts (Czech,
+// Slovak, French) the row types letters or signs without Shift, but a pupil means the digit
+// printed on the key whatever the layout and whether Shift is held.
+int NumberRowDigit(SDL_Scancode scancode) {
+    if (scancode >= SDL_SCANCODE_1 && scancode <= SDL_SCANCODE_9)
+        return '1' + (scancode - SDL_SCANCODE_1);
+    return scancode == SDL_SCANCODE_0 ? '0' : -1;
+}
+
+// Keys without a character, and the number row; everything else printable comes from the text
+// events instead, so no key is ever delivered twice.
 void KeyDown(const SDL_KeyboardEvent& key) {
     const uint16_t mod = key.keysym.mod;
     // Right Alt stays usable for text: it is AltGr on most European layouts.
     textAllowed = (mod & (KMOD_CTRL | KMOD_LALT)) == 0;
+    dropText = false;
     if ((mod & (KMOD_CTRL | KMOD_ALT | KMOD_GUI)) != 0)
         return;
+
+    int digit = NumberRowDigit(key.keysym.scancode);
+    if (digit >= 0) {
+        KeyboardPush(static_cast<uint8_t>(digit));
+        dropText = true;
+        return;
+    }
 
     int keypad = KeypadCode(key.keysym.scancode);
     if (keypad >= 0) {
@@ -240,7 +260,9 @@ void KeyDown(const SDL_KeyboardEvent& key) {
         KeyboardPush(13);
         break;
     case SDLK_ESCAPE:
-        KeyboardPush(27);
+        // A pupil resting on Esc leaves one level, not the program: its auto-repeat counts not.
+        if (key.repeat == 0)
+            KeyboardPush(27);
         break;
     case SDLK_BACKSPACE:
         KeyboardPush(8);
@@ -291,6 +313,10 @@ void KeyDown(const SDL_KeyboardEvent& key) {
 }
 
 void TextInput(const char* utf8) {
+    if (dropText) {
+        dropText = false;
+        return;
+    }
     if (!textAllowed)
         return;
     for (char c : kam::FromUtf8(utf8))
@@ -334,6 +360,37 @@ void Handle(const SDL_Event& event) {
         break;
     default:
         break;
+    }
+}
+
+// The most codes an event can give.
+std::size_t CodesOf(const SDL_Event& event) {
+    switch (event.type) {
+    case SDL_KEYDOWN:
+        return 2;
+    case SDL_TEXTINPUT:
+        return kam::FromUtf8(event.text.text).size();
+    default:
+        return 0;
+    }
+}
+
+// Handles the queued events while the key buffer has room for their codes. What does not fit
+// waits in SDL's queue, which holds tens of thousands, for the next pump: after a stall a held
+// arrow's repeats all count, and the ENTER typed behind them too.
+void TakeEvents() {
+    SDL_PumpEvents();
+    SDL_Event event;
+    while (window != nullptr &&
+           SDL_PeepEvents(&event, 1, SDL_PEEKEVENT, SDL_FIRSTEVENT, SDL_LASTEVENT) == 1) {
+        if (CodesOf(event) > KeyboardRoom()) {
+            // Keys still to come do not hold up a close request.
+            if (SDL_HasEvent(SDL_QUIT))
+                Quit();
+            return;
+        }
+        SDL_PeepEvents(&event, 1, SDL_GETEVENT, SDL_FIRSTEVENT, SDL_LASTEVENT);
+        Handle(event);
     }
 }
 
@@ -413,18 +470,16 @@ void BackendPump(int timeoutMs) {
             std::this_thread::sleep_for(std::chrono::milliseconds(timeoutMs > 0 ? timeoutMs : 100));
         return;
     }
-    SDL_Event event;
+    // The waits leave the event in the queue (a null event), for TakeEvents to decide on. Without
+    // a timeout SDL sleeps in the display connection's poll until an event comes: no timer wakes
+    // it. SIGTERM and SIGINT cut that poll short, and SDL's own handlers then queue SDL_QUIT on
+    // the next pump, below.
     if (timeoutMs > 0) {
-        if (SDL_WaitEventTimeout(&event, timeoutMs) == 1)
-            Handle(event);
-    } else if (timeoutMs < 0) {
-        if (SDL_WaitEvent(&event) == 1)
-            Handle(event);
-        else
-            SDL_Delay(10); // an error in the wait must not turn the caller's loop into a spin
+        SDL_WaitEventTimeout(nullptr, timeoutMs);
+    } else if (timeoutMs < 0 && SDL_WaitEvent(nullptr) != 1) {
+        SDL_Delay(10); // an error in the wait must not turn the caller's loop into a spin
     }
-    while (window != nullptr && SDL_PollEvent(&event) == 1)
-        Handle(event);
+    TakeEvents();
 }
 
 void BackendHalt(int code) {

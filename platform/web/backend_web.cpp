@@ -1,6 +1,6 @@
 // Web backend: the picture on the page's canvas, keys from its keydown events. The program's key
 // loops run as written: a wait unwinds to the browser (Asyncify) and resumes when a key comes or
-// the time is up, so a page whose program waits costs next to nothing.
+// the page changes, with no timer in between, so a page whose program waits costs nothing.
 #include "platform/backend.h"
 #include "platform/graph.h"
 #include "platform/kamenicky.h"
@@ -22,14 +22,14 @@ void odhad_web_console_line(const char* text, int length);
 
 namespace {
 
-// A key ends any wait at once, so the wait for a key may be long: it only bounds the cost of a
-// wake-up that never came.
-constexpr int kKeyWaitMs = 1000;
-
-// Moves the codes typed so far into the keyboard buffer.
+// Moves the codes typed so far into the keyboard buffer, as many as it holds; the rest wait in
+// the page's queue for the next pump.
 bool TakeKeys() {
     bool any = false;
-    for (int code = odhad_web_next_key(); code >= 0; code = odhad_web_next_key()) {
+    while (KeyboardRoom() > 0) {
+        int code = odhad_web_next_key();
+        if (code < 0)
+            break;
         KeyboardPush(static_cast<uint8_t>(code));
         any = true;
     }
@@ -53,14 +53,10 @@ void BackendPresent(const uint8_t* framebuffer) {
 void BackendPump(int timeoutMs) {
     if (TakeKeys() || timeoutMs == 0)
         return;
-    if (timeoutMs > 0) {
-        odhad_web_wait(timeoutMs);
-        TakeKeys();
-        return;
-    }
-    do
-        odhad_web_wait(kKeyWaitMs);
-    while (!TakeKeys());
+    // Like the window's event wait, it ends on whatever the page reports, key or not; the key
+    // loops then simply poll again.
+    odhad_web_wait(timeoutMs);
+    TakeKeys();
 }
 
 void BackendHalt(int code) {

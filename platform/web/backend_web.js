@@ -1,5 +1,5 @@
 // The browser half of the web backend: the canvas, the queue of typed key codes, and the wait
-// in which the program's key loops sleep until a key comes or the time is up.
+// in which the program's key loops sleep, with no timer, until a key comes or the page changes.
 mergeInto(LibraryManager.library, {
   $OdhadWeb__deps: ['$ENV', '$callUserCallback'],
   // ?seed=N in the page's address fixes the random sequence, as ODHAD_SEED does elsewhere.
@@ -18,16 +18,15 @@ mergeInto(LibraryManager.library, {
     waits: 0, // waits begun, for telling a sleeping program from a spinning one
     frames: 0,
 
-    // Keys that type a code of their own, and keys that send 0 and then their second code.
-    // (Plain objects: the library is copied into the page as text, and a Map would not be.)
-    plainKeys: {Enter: 13, Escape: 27, Backspace: 8, Tab: 9},
-    extendedKeys: {
-      ArrowUp: 72, ArrowDown: 80, ArrowLeft: 75, ArrowRight: 77,
-      Home: 71, End: 79, PageUp: 73, PageDown: 81, Insert: 82, Delete: 83,
-      F1: 59, F2: 60, F3: 61, F4: 62, F5: 63, F6: 64, F7: 65, F8: 66, F9: 67, F10: 68,
-    },
-    // A full keyboard buffer drops further keys, as the program's own does.
-    queueLimit: 256,
+    // The keys the program acts on besides digits and letters: those that type a code of their
+    // own, and those that send 0 and then their second code. Every other key (Tab, F5, the space
+    // bar, Home ...) stays the browser's. (Plain objects: the library is copied into the page as
+    // text, and a Map would not be.)
+    plainKeys: {Enter: 13, Escape: 27, Backspace: 8},
+    extendedKeys: {ArrowUp: 72, ArrowDown: 80, ArrowLeft: 75, ArrowRight: 77, Delete: 83},
+    // The program takes from here only what its key buffer holds, and the rest waits: a generous
+    // bound only against a page that is never read.
+    queueLimit: 65536,
 
     seedFromAddress: function() {
       if (typeof location == 'undefined') return;
@@ -36,7 +35,9 @@ mergeInto(LibraryManager.library, {
     },
 
     // The codes a key press types: null when the key is none of the program's and stays the
-    // browser's, an empty list for a character that the code page does not have.
+    // browser's, an empty list for a key the program takes but that types nothing (a letter the
+    // code page does not have, an auto-repeated Esc). The event needs only key, and code for the
+    // number row; repeat, isComposing and the modifier flags may be left out.
     codesFor: function(event) {
       if (event.isComposing) return null;
       var key = String(event.key || '');
@@ -46,27 +47,58 @@ mergeInto(LibraryManager.library, {
       var altGr = typeof event.getModifierState == 'function' && event.getModifierState('AltGraph');
       if ((event.ctrlKey || event.altKey || event.metaKey) && !(altGr && character)) return null;
       var own = Object.prototype.hasOwnProperty;
+      // A pupil resting on Esc leaves one level, not the program.
+      if (key == 'Escape' && event.repeat) return [];
       if (own.call(OdhadWeb.plainKeys, key)) return [OdhadWeb.plainKeys[key]];
       if (own.call(OdhadWeb.extendedKeys, key)) return [0, OdhadWeb.extendedKeys[key]];
-      if (!character) return null;
+      // The number row types its digit whatever the layout gives there (a Czech one "+ěščř..."
+      // without Shift) and whether Shift is held; AltGr keeps its signs.
+      var row = /^Digit([0-9])$/.exec(String(event.code || ''));
+      if (row && !altGr) return [48 + Number(row[1])];
+      if (!character || !/^[0-9\p{L}]$/u.test(key)) return null;
       var code = OdhadWeb.toCode.get(first);
       return code === undefined ? [] : [code];
     },
 
-    // Types the codes of a key: of a keydown event, or of the page's key pad, which gives the
-    // same fields ({key, code, repeat}). False when the key is none of the program's.
-    typeKey: function(event) {
+    // Types a key for the program, as a key press on the page does: of a keydown event, or of
+    // the page's key pad, which gives the same fields ({key, code, repeat}). False when the key
+    // is not the program's.
+    pressKey: function(event) {
       var codes = OdhadWeb.codesFor(event);
       if (codes === null) return false;
-      if (codes.length == 0 || OdhadWeb.queue.length + codes.length > OdhadWeb.queueLimit) return true;
-      OdhadWeb.queue.push.apply(OdhadWeb.queue, codes);
-      if (OdhadWeb.wake) OdhadWeb.wake();
+      if (codes.length && OdhadWeb.queue.length + codes.length <= OdhadWeb.queueLimit) {
+        OdhadWeb.queue.push.apply(OdhadWeb.queue, codes);
+        OdhadWeb.resume();
+      }
       return true;
     },
 
     onKeyDown: function(event) {
-      // Nothing on the page may scroll, move the focus or search for what the pupil types.
-      if (OdhadWeb.typeKey(event)) event.preventDefault();
+      // Nothing on the page may scroll, move the focus or search for what the program takes.
+      if (OdhadWeb.pressKey(event)) event.preventDefault();
+    },
+
+    // Ends the wait the program sleeps in, if it does.
+    resume: function() {
+      if (OdhadWeb.wake) OdhadWeb.wake();
+    },
+
+    // The page changed under the program (its size, full screen, shown or hidden): the picture
+    // is shown again, as a drawing surface the browser dropped comes back empty, and the program
+    // resumes from its wait, as the window's does on such an event.
+    onPageChange: function() {
+      var o = OdhadWeb;
+      if (o.context && o.frames) o.context.putImageData(o.image, 0, 0);
+      o.resume();
+    },
+
+    listen: function(add) {
+      var o = OdhadWeb, method = add ? 'addEventListener' : 'removeEventListener';
+      window[method]('keydown', o.onKeyDown);
+      window[method]('resize', o.onPageChange);
+      document[method]('fullscreenchange', o.onPageChange);
+      document[method]('visibilitychange', o.onPageChange);
+      if (o.canvas) o.canvas[method]('contextrestored', o.onPageChange);
     },
   },
 
@@ -95,15 +127,15 @@ mergeInto(LibraryManager.library, {
     for (var c = 32; c < 127; c++) o.toCode.set(c, c);
     for (var k = 0; k < 128; k++) o.toCode.set(HEAPU32[(upperHalf >> 2) + k], 128 + k);
     o.queue.length = 0;
-    window.removeEventListener('keydown', o.onKeyDown);
-    window.addEventListener('keydown', o.onKeyDown);
+    o.listen(false);
+    o.listen(true);
     Module['odhad'] = o;
     return 1;
   },
 
   odhad_web_close__deps: ['$OdhadWeb'],
   odhad_web_close: function() {
-    if (typeof window != 'undefined') window.removeEventListener('keydown', OdhadWeb.onKeyDown);
+    if (typeof window != 'undefined') OdhadWeb.listen(false);
     OdhadWeb.queue.length = 0;
   },
 
@@ -123,7 +155,8 @@ mergeInto(LibraryManager.library, {
     return OdhadWeb.queue.length ? OdhadWeb.queue.shift() : -1;
   },
 
-  // Sleeps (the program unwinds to the browser) until a key is typed or timeoutMs is over.
+  // Sleeps (the program unwinds to the browser) until a key is typed or the page changes, or
+  // timeoutMs is over; with a negative timeoutMs no timer runs at all.
   odhad_web_wait__deps: ['$OdhadWeb', '$Asyncify'],
   odhad_web_wait: function(timeoutMs) {
     Asyncify.handleSleep(function(wakeUp) {
@@ -138,10 +171,10 @@ mergeInto(LibraryManager.library, {
       o.wake = function() {
         o.wake = null;
         o.waiting = false;
-        clearTimeout(timer);
+        if (timer) clearTimeout(timer);
         callUserCallback(wakeUp);
       };
-      timer = setTimeout(o.wake, timeoutMs);
+      if (timeoutMs >= 0) timer = setTimeout(o.wake, timeoutMs);
     });
   },
 

@@ -1,6 +1,6 @@
 // The page's key pad: keys for a finger, a pen or a mouse on touch screens and interactive
 // whiteboards. A key of the pad types what the keyboard's key of the same name types, through
-// the backend's own conversion (Module.odhad.typeKey), and never takes the keyboard focus, so a
+// the backend's own conversion (Module.odhad.pressKey), and never takes the keyboard focus, so a
 // keyboard keeps working beside it.
 (function () {
   'use strict';
@@ -16,7 +16,7 @@
   function type(button, repeat) {
     var program = window.Module && Module.odhad;
     if (!program || document.body.classList.contains('ended')) return;
-    program.typeKey({ key: button.dataset.key, code: button.dataset.code || button.dataset.key, repeat: repeat });
+    program.pressKey({ key: button.dataset.key, code: button.dataset.code || button.dataset.key, repeat: repeat });
   }
 
   // The keys held down, by pointer, each with the timer of its next repeat.

@@ -10,9 +10,13 @@
 
 #include <gtest/gtest.h>
 
+#include <csignal>
 #include <cstdlib>
+#include <filesystem>
+#include <fstream>
 #include <set>
 #include <string>
+#include <thread>
 #include <vector>
 
 using namespace e2e;
@@ -24,8 +28,8 @@ const std::string kOdhad = ODHAD_PATH;
 const char* const kSeed = "314159";
 
 // The 640x480 picture the headless backend shows after these keys, with the same seed.
-std::vector<uint32_t> HeadlessPicture(const std::string& keys) {
-    setenv("ODHAD_SEED", kSeed, 1);
+std::vector<uint32_t> HeadlessPicture(const std::string& keys, const char* seed = kSeed) {
+    setenv("ODHAD_SEED", seed, 1);
     testing_support::FreshRun();
     headless::ScriptKeys(keys);
     headless::RunScripted(ProgramMain);
@@ -36,9 +40,9 @@ std::vector<uint32_t> HeadlessPicture(const std::string& keys) {
     return picture;
 }
 
-LaunchOptions Seeded() {
+LaunchOptions Seeded(const char* seed = kSeed) {
     LaunchOptions options;
-    options.env = {{"ODHAD_SEED", kSeed}};
+    options.env = {{"ODHAD_SEED", seed}};
     return options;
 }
 
@@ -184,6 +188,141 @@ TEST(OdhadWindow, WithoutADisplayItSaysSoAndEndsWithOne) {
                             {"WAYLAND_DISPLAY", std::nullopt}});
     EXPECT_EQ(r.exitCode, 1);
     EXPECT_EQ(r.err, "BGI Error: Graphics not initialized (use InitGraph)\n");
+}
+
+// --- Keys as a pupil presses them, and the waits ----------------------------------------------
+
+using namespace keyscript;
+
+// Seeds whose first task of percent practice (Down, Enter in the menu) is of one kind.
+constexpr const char* kBarAdjustSeed = "32"; // a bar of 500 pixels
+constexpr const char* kPieAdjustSeed = "16";
+constexpr const char* kBarEstimateSeed = "28";
+
+TEST(OdhadWindow, TheNumberRowTypesDigitsOnACzechLayoutWithOrWithoutShift) {
+    XvfbSession session(640, 480);
+    session.SetKeyboardLayout("cz");
+    App app = session.Launch(kOdhad, Seeded(kBarEstimateSeed));
+    const PictureFit fit = PictureFit::Within(session.Screen());
+    std::string keys = Down + Enter;
+    app.Key("Down Return");
+    ExpectScreen(app, fit, HeadlessPicture(keys, kBarEstimateSeed), "the typed task");
+    // Without Shift these keys give "č ě" on this layout; the pupil means 4 and 2.
+    const std::pair<const char*, const char*> ways[] = {
+        {"ccaron ecaron", "the number row"},
+        {"BackSpace shift+ccaron shift+ecaron", "the number row with Shift"},
+        {"BackSpace Num_Lock KP_Left KP_Down Num_Lock", "the keypad"},
+    };
+    for (const auto& [xkeys, what] : ways) {
+        keys += keys.size() > 3 ? Backspace + "42" : "42";
+        app.Key(xkeys);
+        ExpectScreen(app, fit, HeadlessPicture(keys, kBarEstimateSeed),
+                     std::string("42 typed with ") + what);
+    }
+    app.Key("Return");
+    ExpectScreen(app, fit, HeadlessPicture(keys + Enter, kBarEstimateSeed), "the results of 42");
+    app.Key("Escape Escape");
+    EXPECT_EQ(app.WaitExit(5000ms), 0) << app.Proc().Report();
+}
+
+TEST(OdhadWindow, AHeldEscLeavesTheTaskForTheMenuAndNoFurther) {
+    XvfbSession session(640, 480);
+    App app = session.Launch(kOdhad, Seeded());
+    const PictureFit fit = PictureFit::Within(session.Screen());
+    app.Key("Down Return");
+    ExpectScreen(app, fit, HeadlessPicture(Down + Enter), "the first task");
+    // Held for well over the server's auto-repeat delay: a dozen repeats or more.
+    app.KeyDown("Escape");
+    std::this_thread::sleep_for(1500ms);
+    app.KeyUp("Escape");
+    ExpectScreen(app, fit, HeadlessPicture(Down + Enter + Esc), "the menu");
+    std::this_thread::sleep_for(200ms);
+    ASSERT_FALSE(app.Proc().Exited()) << app.Proc().Report();
+    app.Key("Down");
+    ExpectScreen(app, fit, HeadlessPicture(Down + Enter + Esc + Down), "the pointer on row 2");
+    app.Key("Escape");
+    EXPECT_EQ(app.WaitExit(5000ms), 0) << app.Proc().Report();
+}
+
+TEST(OdhadWindow, NoKeyTypedWhileTheProgramStalledIsLost) {
+    XvfbSession session(640, 480);
+    App app = session.Launch(kOdhad, Seeded(kBarAdjustSeed));
+    const PictureFit fit = PictureFit::Within(session.Screen());
+    app.Key("Down Return");
+    ExpectScreen(app, fit, HeadlessPicture(Down + Enter, kBarAdjustSeed), "the bar to adjust");
+    // A busy machine stops the program while an arrow is held: 300 arrows give 600 codes, more
+    // than the key buffer holds, and ENTER comes behind them.
+    app.Proc().Signal(SIGSTOP);
+    std::vector<std::string> argv = {"xdotool", "key", "--delay", "2"};
+    std::string keys = Down + Enter;
+    for (int i = 0; i < 300; ++i) {
+        argv.push_back("Up");
+        keys += Up;
+    }
+    argv.push_back("Return");
+    session.Tool(argv, 30000ms);
+    app.Proc().Signal(SIGCONT);
+    ExpectScreen(app, fit, HeadlessPicture(keys + Enter, kBarAdjustSeed),
+                 "the bar 300 pixels longer, scored");
+    app.Key("Escape Escape");
+    EXPECT_EQ(app.WaitExit(5000ms), 0) << app.Proc().Report();
+}
+
+// The states in which the program waits for a key: the polling loops of the menu, the two
+// adjustments and the results, and the blocking read of a typed answer.
+struct WaitCase {
+    const char* name;
+    const char* seed;
+    const char* xkeys;
+    std::string keys;
+};
+
+std::vector<WaitCase> Waits() {
+    return {
+        {"menu", kSeed, "Down", Down},
+        {"bar task", kBarAdjustSeed, "Down Return", Down + Enter},
+        {"pie task", kPieAdjustSeed, "Down Return", Down + Enter},
+        {"typed answer", kBarEstimateSeed, "Down Return 4", Down + Enter + "4"},
+        {"results", kBarAdjustSeed, "Down Return Return", Down + Enter + Enter},
+    };
+}
+
+// Voluntary context switches of all the process's threads: each is a sleep that ended.
+long WakeUps(pid_t pid) {
+    long total = 0;
+    for (const auto& task :
+         std::filesystem::directory_iterator("/proc/" + std::to_string(pid) + "/task")) {
+        std::ifstream status(task.path() / "status");
+        for (std::string line; std::getline(status, line);)
+            if (line.rfind("voluntary_ctxt_switches:", 0) == 0)
+                total += std::stol(line.substr(24));
+    }
+    return total;
+}
+
+TEST(OdhadWindow, EveryWaitSleepsWithoutWakingAndEndsOnSigtermOrTheCloseRequest) {
+    XvfbSession session(640, 480);
+    const PictureFit fit = PictureFit::Within(session.Screen());
+    for (const WaitCase& c : Waits()) {
+        for (bool close : {false, true}) {
+            SCOPED_TRACE(std::string(c.name) + (close ? ", closed" : ", SIGTERM"));
+            App app = session.Launch(kOdhad, Seeded(c.seed));
+            app.Key(c.xkeys);
+            ExpectScreen(app, fit, HeadlessPicture(c.keys, c.seed), c.name);
+            if (!close) {
+                // Settled into the wait; then a timer would wake it 20 times a second.
+                std::this_thread::sleep_for(300ms);
+                long before = WakeUps(app.Proc().Pid());
+                std::this_thread::sleep_for(2000ms);
+                EXPECT_LE(WakeUps(app.Proc().Pid()) - before, 2) << "wake-ups in 2 s";
+                app.Proc().Signal(SIGTERM);
+            } else {
+                app.Close();
+            }
+            EXPECT_EQ(app.WaitExit(5000ms), 0) << app.Proc().Report();
+            EXPECT_EQ(app.Proc().Stderr(), "");
+        }
+    }
 }
 
 } // namespace

@@ -298,6 +298,7 @@ TEST(WindowKeys, EveryKeyGivesItsCodesExactlyOnce) {
                  {"s", {115}},
                  {"shift+s", {83}},
                  {"0 1 2 3 4 5 6 7 8 9", Digits()},
+                 {"shift+1 shift+4 shift+0", {'1', '4', '0'}}, // the digit, not "!$)"
                  {"ctrl+s ctrl+1 ctrl+Down alt+s alt+Down", {}},
                  // Xvfb starts with NumLock off: the keypad moves.
                  {"KP_Up KP_Down KP_Left KP_Right KP_Home KP_End KP_Prior KP_Next "
@@ -321,18 +322,35 @@ TEST(WindowKeys, EveryKeyGivesItsCodesExactlyOnce) {
     EXPECT_EQ(app.Proc().Stderr(), "");
 }
 
-TEST(WindowKeys, CzechLayoutGivesKamenickyCodes) {
+TEST(WindowKeys, CzechLayoutGivesDigitsOnTheNumberRowAndKamenickyCodesElsewhere) {
     XvfbSession session(640, 480);
     session.SetKeyboardLayout("cz");
     TempDir dir;
     App app = LaunchProbe(session, dir);
+    // The number row, 1 to 0, by what it gives on this layout without Shift.
+    const std::string row = "plus ecaron scaron ccaron rcaron zcaron yacute aacute iacute eacute";
+    std::string shifted;
+    std::istringstream names(row);
+    for (std::string name; names >> name;)
+        shifted += (shifted.empty() ? "shift+" : " shift+") + name;
+    std::vector<int> rowDigits = Digits();
+    std::rotate(rowDigits.begin(), rowDigits.begin() + 1, rowDigits.end()); // 1 ... 9 0
     ExpectCodes(app, {
-                         {"rcaron scaron ecaron uring zcaron yacute aacute iacute eacute ccaron",
-                          {169, 168, 136, 150, 145, 152, 160, 161, 130, 135}},
-                         {"Caps_Lock rcaron scaron ccaron Caps_Lock", {158, 155, 128}},
-                         {"0 1 2 3 4 5 6 7 8 9", Digits()}, // with Shift on this layout
-                         {"EuroSign", {}},                  // no Kamenicky code
-                         {"řeč", {169, 'e', 135}, Send::Text},
+                         {row, rowDigits},
+                         {shifted, rowDigits},
+                         {"Caps_Lock " + row + " Caps_Lock", rowDigits},
+                         {"0 1 2 3 4 5 6 7 8 9", Digits()}, // xdotool adds Shift on this layout
+                         // The keypad as everywhere: moving with NumLock off, digits with it on.
+                         {"KP_Up KP_Left", {0, 72, 0, 75}},
+                         {"Num_Lock KP_Insert KP_Down KP_Home Num_Lock", {'0', '2', '7'}},
+                         // Letters off the number row keep their Kamenicky codes.
+                         {"uring uacute shift+uacute s S shift+h z y",
+                          {150, 163, '/', 's', 'S', 'H', 'z', 'y'}},
+                         {"EuroSign", {}}, // no Kamenicky code
+                         {"ďťňó", {131, 159, 164, 162}, Send::Text},
+                         // Ctrl with the number row stays a shortcut; AltGr types its sign.
+                         {"ctrl+ecaron", {}},
+                         {"ISO_Level3_Shift+ecaron", {'@'}},
                      });
 }
 

@@ -5,7 +5,30 @@ import fs from 'node:fs';
 import http from 'node:http';
 import { after, before, describe, it } from 'node:test';
 
-import { fileUrl, htmlPath, launch, openPage, press, waitFor, waitForMenu } from './support.mjs';
+import {
+  dispatchKeys,
+  fileUrl,
+  htmlPath,
+  keyCodes,
+  launch,
+  launchWindowed,
+  openPage,
+  press,
+  referenceScreen,
+  settle,
+  waitFor,
+  waitForMenu,
+  waitForPicture,
+  waitForProgram,
+} from './support.mjs';
+
+// Seeds whose first task of percent practice (ArrowDown, Enter in the menu) is of one kind.
+const BAR_ADJUST_SEED = 32; // a bar of 500 pixels
+const BAR_ESTIMATE_SEED = 28;
+
+async function endShown(page) {
+  return page.evaluate(() => !document.getElementById('end').hidden);
+}
 
 describe('the page', () => {
   let browser;
@@ -80,26 +103,24 @@ describe('the page', () => {
     await page.close();
   });
 
-  it('keeps the keys the program uses from scrolling, moving the focus or searching', async () => {
+  it('takes the keys the program acts on, and leaves every other key to the browser', async () => {
     const page = await openPage(browser);
     await waitForMenu(page, 1);
     await page.evaluate(() => {
       window.seen = [];
       window.addEventListener('keydown', (event) => window.seen.push([event.key, event.defaultPrevented]));
     });
-    const keys = ['ArrowDown', 'ArrowUp', 'ArrowLeft', 'ArrowRight', 'Space', 'Backspace', 'Tab', 'PageDown',
-                  'PageUp', 'Home', 'End', 'F5', 'Slash', 'Quote', 'KeyS'];
-    for (const key of keys) await press(page, key);
-    const seen = await page.evaluate(() => window.seen);
-    assert.equal(seen.length, keys.length);
-    for (const [key, prevented] of seen) assert.ok(prevented, `${key} reached the browser`);
-    assert.equal(await page.evaluate(() => document.activeElement.id), 'screen');
+    const taken = ['ArrowDown', 'ArrowUp', 'ArrowLeft', 'ArrowRight', 'Backspace', 'Delete', 'Digit4', 'Shift+Digit7',
+                   'KeyS', 'KeyX', 'Shift+KeyS'];
+    const left = ['F5', 'F6', 'F1', 'F12', 'Space', 'PageDown', 'PageUp', 'Home', 'End', 'Insert', 'Slash',
+                  'Quote', 'Comma', 'Control+KeyA', 'Control+Digit1', 'Alt+KeyF', 'Alt+ArrowLeft', 'Shift+Tab'];
+    for (const key of [...taken, ...left]) await press(page, key);
+    const seen = (await page.evaluate(() => window.seen)).filter(([key]) => !['Shift', 'Control', 'Alt'].includes(key));
+    assert.equal(seen.length, taken.length + left.length);
+    seen.forEach(([key, prevented], i) => assert.equal(prevented, i < taken.length, `${key}`));
     assert.deepEqual(await page.evaluate(() => [scrollX, scrollY]), [0, 0]);
-    // The menu took them: two downs, two ups, nothing else moved its pointer.
+    // The menu took two downs and two ups, and nothing else moved its pointer.
     await waitForMenu(page, 1);
-    // Shortcuts remain the browser's.
-    await page.keyboard.press('Control+KeyA');
-    assert.deepEqual(await page.evaluate(() => window.seen.at(-1)), ['a', false]);
     assert.deepEqual(page.problems, []);
     await page.close();
   });
@@ -115,49 +136,65 @@ describe('the page', () => {
       [{ key: 'Enter', code: 'NumpadEnter' }, [13]],
       [{ key: 'Escape' }, [27]],
       [{ key: 'Backspace' }, [8]],
-      [{ key: 'Tab' }, [9]],
-      [{ key: 'Tab', shiftKey: true }, [9]],
       [{ key: 'ArrowUp' }, [0, 72]],
       [{ key: 'ArrowDown' }, [0, 80]],
       [{ key: 'ArrowLeft' }, [0, 75]],
       [{ key: 'ArrowRight' }, [0, 77]],
       [{ key: 'Delete' }, [0, 83]],
-      [{ key: 'Home' }, [0, 71]],
-      [{ key: 'End' }, [0, 79]],
-      [{ key: 'PageUp' }, [0, 73]],
-      [{ key: 'PageDown' }, [0, 81]],
-      [{ key: 'Insert' }, [0, 82]],
-      [{ key: 'F1' }, [0, 59]],
-      [{ key: 'F10' }, [0, 68]],
       [{ key: 'S', shiftKey: true }, [83]],
-      [{ key: '7' }, [55]],
-      [{ key: ' ' }, [32]],
-      // Czech letters as a Czech layout types them, in the Kamenicky code page.
-      [{ key: 'ě' }, [0x88]],
-      [{ key: 'š' }, [0xa8]],
-      [{ key: 'č' }, [0x87]],
-      [{ key: 'ř' }, [0xa9]],
-      [{ key: 'ž' }, [0x91]],
-      [{ key: 'ý' }, [0x98]],
-      [{ key: 'á' }, [0xa0]],
-      [{ key: 'í' }, [0xa1]],
-      [{ key: 'é' }, [0x82]],
+      [{ key: 'H', shiftKey: true }, [72]],
+      [{ key: 'x' }, [120]],
+      // Held keys repeat, but a held Esc counts once: it leaves one level, not the program.
+      [{ key: 'ArrowDown', repeat: true }, [0, 80]],
+      [{ key: 'Backspace', repeat: true }, [8]],
+      [{ key: 'Escape', repeat: true }, []],
+      // The number row gives its digit on every layout, with or without Shift; the keypad too.
+      [{ key: '7', code: 'Digit7' }, [55]],
+      [{ key: 'č', code: 'Digit4' }, [52]],
+      [{ key: 'ě', code: 'Digit2' }, [50]],
+      [{ key: 'é', code: 'Digit0' }, [48]],
+      [{ key: '+', code: 'Digit1' }, [49]],
+      [{ key: '4', code: 'Digit4', shiftKey: true }, [52]], // Czech, with Shift
+      [{ key: '$', code: 'Digit4', shiftKey: true }, [52]], // English, with Shift
+      [{ key: '&', code: 'Digit1' }, [49]], // French
+      [{ key: '4', code: 'Numpad4' }, [52]],
+      [{ key: 'ArrowLeft', code: 'Numpad4' }, [0, 75]], // the keypad without NumLock
+      [{ key: 'Delete', code: 'NumpadDecimal' }, [0, 83]],
+      // Czech letters off the number row, in the Kamenicky code page.
       [{ key: 'ů' }, [0x96]],
+      [{ key: 'ú' }, [0xa3]],
+      [{ key: 'š' }, [0xa8]],
       [{ key: 'Ž', shiftKey: true }, [0x92]],
-      // Characters the code page lacks type nothing, but stay the program's.
-      [{ key: '€' }, []],
-      [{ key: '😀' }, []],
-      // AltGr types, even where it comes as Ctrl+Alt.
-      [{ key: '@', ctrlKey: true, altKey: true, altGraph: true }, [64]],
-      // Not the program's: shortcuts, dead keys, composition, keys it has no code for.
+      // A letter the code page lacks types nothing, but stays the program's.
+      [{ key: 'ł' }, []],
+      // AltGr types, even where it comes as Ctrl+Alt, also on the number row.
+      [{ key: 'ß', ctrlKey: true, altKey: true, altGraph: true }, [0xe1]],
+      [{ key: '@', code: 'Digit2', altGraph: true }, null],
+      // Not the program's: shortcuts, signs, dead keys, composition, keys it does not act on.
       [{ key: 's', ctrlKey: true }, null],
+      [{ key: '4', code: 'Digit4', ctrlKey: true }, null],
       [{ key: 'r', metaKey: true }, null],
       [{ key: 'f', altKey: true }, null],
       [{ key: 'ArrowDown', altKey: true }, null],
+      [{ key: ' ' }, null],
+      [{ key: '/' }, null],
+      [{ key: ',', code: 'NumpadDecimal' }, null],
+      [{ key: '€' }, null],
+      [{ key: '😀' }, null],
+      [{ key: 'Tab' }, null],
+      [{ key: 'Home' }, null],
+      [{ key: 'End' }, null],
+      [{ key: 'PageUp' }, null],
+      [{ key: 'PageDown' }, null],
+      [{ key: 'Insert' }, null],
+      [{ key: 'F1' }, null],
+      [{ key: 'F5' }, null],
+      [{ key: 'F6' }, null],
+      [{ key: 'F10' }, null],
+      [{ key: 'F11' }, null], // the page's own: full screen
+      [{ key: 'F12' }, null],
       [{ key: 'Dead' }, null],
       [{ key: 'a', isComposing: true }, null],
-      [{ key: 'F11' }, null],
-      [{ key: 'F12' }, null],
       [{ key: 'Shift' }, null],
       [{ key: 'Unidentified' }, null],
     ];
@@ -173,6 +210,125 @@ describe('the page', () => {
     await page.keyboard.up('ArrowDown');
     await waitForMenu(page, 3);
     await page.close();
+  });
+
+  it('leaves a task for the menu on a held Esc, and the program goes on', async () => {
+    const page = await openPage(browser);
+    await waitForMenu(page, 1);
+    await press(page, 'Enter');
+    await page.keyboard.down('Escape');
+    for (let i = 0; i < 12; ++i) await page.keyboard.down('Escape'); // the auto-repeat
+    await page.keyboard.up('Escape');
+    await settle(page);
+    await waitForMenu(page, 1);
+    assert.equal(await endShown(page), false, 'the program ended');
+    await press(page, 'ArrowDown');
+    await waitForMenu(page, 2);
+    assert.deepEqual(page.problems, []);
+    await page.close();
+  });
+
+  it('types the digits of the number row on a Czech layout, with Shift, and from the keypad', async () => {
+    const seed = BAR_ESTIMATE_SEED;
+    const page = await openPage(browser, { url: fileUrl(`?seed=${seed}`) });
+    await waitForMenu(page, 1);
+    await press(page, 'ArrowDown', 'Enter');
+    const { down, enter, backspace, text } = keyCodes;
+    let typed = [...down, ...enter];
+    const ways = [
+      ['the number row', [{ key: 'č', code: 'Digit4' }, { key: 'ě', code: 'Digit2' }]],
+      ['the number row with Shift', [{ key: '4', code: 'Digit4', shiftKey: true }, { key: '2', code: 'Digit2', shiftKey: true }]],
+      ['the keypad', [{ key: '4', code: 'Numpad4' }, { key: '2', code: 'Numpad2' }]],
+    ];
+    for (const [i, [what, events]] of ways.entries()) {
+      const clear = i > 0 ? [{ key: 'Backspace', code: 'Backspace' }] : [];
+      await dispatchKeys(page, [...clear, ...events]);
+      typed = [...typed, ...(i > 0 ? backspace : []), ...text('42')];
+      await waitForPicture(page, referenceScreen(seed, `typed-${i}`, typed), `42 typed with ${what}`);
+    }
+    // And as Playwright's English keyboard types them, Shift and all.
+    await press(page, 'Backspace', 'Shift+Digit4', 'Digit2', 'Enter');
+    typed = [...typed, ...backspace, ...text('42'), ...enter];
+    await waitForPicture(page, referenceScreen(seed, 'typed-results', typed), 'the results of 42');
+    assert.deepEqual(page.problems, []);
+    await page.close();
+  });
+
+  it('loses no key typed while the program was busy', async () => {
+    const seed = BAR_ADJUST_SEED;
+    const page = await openPage(browser, { url: fileUrl(`?seed=${seed}`) });
+    await waitForMenu(page, 1);
+    await press(page, 'ArrowDown', 'Enter');
+    // All typed before the program runs again, as if it were busy: 600 codes, more than its key
+    // buffer holds, and ENTER behind them.
+    await settle(page);
+    await page.evaluate(() => {
+      window.held = Module.odhad.wake;
+      Module.odhad.wake = null;
+    });
+    await dispatchKeys(page, [...Array(300).fill({ key: 'ArrowUp', code: 'ArrowUp' }), { key: 'Enter', code: 'Enter' }]);
+    await page.evaluate(() => window.held());
+    const { up, down, enter } = keyCodes;
+    const typed = [...down, ...enter, ...Array(300).fill(up).flat(), ...enter];
+    await waitForPicture(page, referenceScreen(seed, 'stalled-results', typed), 'the bar 300 pixels longer, scored');
+    assert.deepEqual(page.problems, []);
+    await page.close();
+  });
+
+  it('waits with no timer, and resumes for a key, a resize, full screen and visibility', async () => {
+    const page = await openPage(browser);
+    await waitForMenu(page, 1);
+    await settle(page);
+    const waits = () => page.evaluate(() => Module.odhad.waits);
+    const before = await waits();
+    await new Promise((resolve) => setTimeout(resolve, 1500));
+    assert.equal(await waits(), before, 'the waiting program woke by itself');
+    // Each change ends the wait; the program looks for a key and sleeps again.
+    const changes = [
+      ['a resize', () => page.setViewportSize({ width: 700, height: 500 })],
+      ['full screen', () => page.evaluate(() => document.documentElement.requestFullscreen())],
+      ['visibility', () => page.evaluate(() => document.dispatchEvent(new Event('visibilitychange')))],
+    ];
+    let count = before;
+    for (const [what, change] of changes) {
+      await change();
+      await waitFor(async () => (await waits()) > count && (await page.evaluate(() => Module.odhad.waiting)), {
+        what: `the program to resume for ${what} and wait again`,
+      });
+      count = await waits();
+    }
+    await waitForMenu(page, 1);
+    assert.deepEqual(page.problems, []);
+    await page.close();
+  });
+
+  it('hides the mouse pointer over the picture after a key, and shows it when the mouse moves', async () => {
+    const page = await openPage(browser);
+    await waitForMenu(page, 1);
+    const cursor = () => page.evaluate(() => getComputedStyle(document.getElementById('screen')).cursor);
+    await page.mouse.move(400, 300);
+    assert.notEqual(await cursor(), 'none');
+    await press(page, 'ArrowDown');
+    assert.equal(await cursor(), 'none');
+    await page.mouse.move(420, 310);
+    assert.notEqual(await cursor(), 'none');
+    await page.close();
+  });
+
+  it('names the picture, and says in Czech without JavaScript that it needs it', async () => {
+    const page = await openPage(browser);
+    const name = 'Odhad – procvičování desetinných čísel, procent a zlomků';
+    assert.equal(await page.getByRole('application', { name, exact: true }).count(), 1);
+    await page.close();
+
+    const context = await browser.newContext({ javaScriptEnabled: false });
+    const bare = await context.newPage();
+    await bare.goto(fileUrl());
+    const notice = bare.locator('#noscript');
+    assert.equal(await notice.isVisible(), true);
+    assert.match(await notice.textContent(), /^Odhad potřebuje JavaScript\./);
+    assert.equal(await bare.locator('#screen').isVisible(), false);
+    await context.close();
   });
 
   for (const viewport of [{ width: 1200, height: 600 }, { width: 500, height: 900 }, { width: 1024, height: 768 }]) {
@@ -235,6 +391,41 @@ describe('the page', () => {
     await waitFor(() => page.evaluate(() => !document.getElementById('end').hidden), {
       what: 'Esc in full screen to end the program',
     });
+    assert.deepEqual(page.problems, []);
+    await page.close();
+  });
+});
+
+describe('the page in a browser window, with keys from a keyboard', () => {
+  let windowed;
+  before(async () => {
+    windowed = await launchWindowed();
+  });
+  after(async () => {
+    await windowed?.close();
+  });
+
+  it('reloads with F5, and gives Tab to the browser', async () => {
+    const page = await openPage(windowed.browser);
+    await waitForMenu(page, 1);
+    await page.evaluate(() => (window.before = true));
+    windowed.keys('F5');
+    await waitFor(() => page.evaluate(() => !window.before).catch(() => false), { what: 'F5 to reload the page' });
+    await waitForProgram(page);
+    await waitForMenu(page, 1);
+    // Tab moves the focus on, out of the page, which has nothing else to focus; a click on the
+    // picture brings it back.
+    assert.equal(await page.evaluate(() => document.activeElement.id), 'screen');
+    windowed.keys('Tab');
+    await waitFor(() => page.evaluate(() => document.activeElement.id !== 'screen' || !document.hasFocus()), {
+      what: 'Tab to take the focus from the picture',
+    });
+    await page.mouse.click(400, 300);
+    await waitFor(() => page.evaluate(() => document.activeElement.id === 'screen' && document.hasFocus()), {
+      what: 'a click to give the focus back',
+    });
+    await press(page, 'ArrowDown');
+    await waitForMenu(page, 2);
     assert.deepEqual(page.problems, []);
     await page.close();
   });

@@ -4,14 +4,11 @@ import assert from 'node:assert/strict';
 import fs from 'node:fs';
 import { after, before, describe, it } from 'node:test';
 
-import { fileUrl, htmlPath, launch, openPage, press, waitForMenu } from './support.mjs';
+import { fileUrl, htmlPath, launch, openPage, press, settle, waitForMenu } from './support.mjs';
 
 const MAX_BYTES = 400 * 1024;
-const MAX_SHARE = 0.03; // of one core
+const MAX_SHARE = 0.03; // of one core: far above what a sleeping page costs, far below a spinning one
 const SECONDS = Number(process.env.ODHAD_IDLE_SECONDS || 10);
-// A program that sleeps between its polls wakes a few dozen times a second; one that spins,
-// thousands of times.
-const MAX_WAKES_PER_SECOND = 100;
 
 // The renderer's busy time (its main thread's tasks, and the whole process) per second of the
 // waiting page, from the DevTools protocol's performance metrics.
@@ -61,21 +58,26 @@ describe('the cost of the page', () => {
     assert.ok(bytes < MAX_BYTES, `${bytes} bytes`);
   });
 
-  // With these seeds the first task of the first practice is a bar to adjust (a polling loop)
-  // and an estimate (a typed answer, which waits for each key).
-  for (const [where, seed, keys] of [['the menu', 3, []], ['a task to adjust', 3, ['Enter']],
-                                     ['a typed answer', 11, ['Enter']]]) {
-    it(`takes below ${percent(MAX_SHARE)} of a core while ${where} waits for a key`, async () => {
+  // The five states in which the program waits: the polling loops of the menu, the two
+  // adjustments and the results, and the blocking read of a typed answer. With these seeds the
+  // first task of percent practice is of the kind named.
+  for (const [where, seed, keys] of [['the menu', 3, []], ['a bar task', 32, ['ArrowDown', 'Enter']],
+                                     ['a pie task', 16, ['ArrowDown', 'Enter']],
+                                     ['a typed answer', 28, ['ArrowDown', 'Enter', 'Digit4']],
+                                     ['the results', 32, ['ArrowDown', 'Enter', 'Enter']]]) {
+    it(`sleeps with no timer while ${where} waits for a key`, async () => {
       const page = await openPage(browser, { url: fileUrl(`?seed=${seed}`) });
       await waitForMenu(page, 1);
       await press(page, ...keys);
+      await settle(page);
       const cost = await idleShare(page);
-      console.log(`${where} waiting for ${cost.elapsed.toFixed(1)} s: renderer main thread tasks ` +
+      console.log(`${where.padEnd(14)} waiting for ${cost.elapsed.toFixed(1)} s: renderer main thread tasks ` +
         `${percent(cost.tasks)} (script ${percent(cost.script)}), renderer process ${percent(cost.process)} ` +
-        `of a core; ${cost.wakesPerSecond.toFixed(1)} wake-ups a second`);
+        `of a core; ${cost.wakesPerSecond.toFixed(2)} wake-ups a second`);
+      // Not one wake-up: nothing but a key or a change of the page may resume the program.
+      assert.equal(cost.wakesPerSecond, 0, `${cost.wakesPerSecond} wake-ups a second`);
       assert.ok(cost.tasks < MAX_SHARE, `tasks ${percent(cost.tasks)}`);
       assert.ok(cost.process < MAX_SHARE, `process ${percent(cost.process)}`);
-      assert.ok(cost.wakesPerSecond < MAX_WAKES_PER_SECOND, `${cost.wakesPerSecond} wake-ups a second`);
       assert.deepEqual(page.problems, []);
       await page.close();
     });

@@ -87,8 +87,8 @@ describe('a pupil at the page opened from a file', () => {
         await press(page, 'Enter');
         for (let n = 1; n <= 3; ++n) {
           kinds.push(await playAttempt(page, n));
-          // Any key but Esc goes on to the next task; Esc after the last one leaves.
-          await press(page, n < 3 ? ' ' : 'Escape');
+          // A letter goes on to the next task; Esc after the last one leaves.
+          await press(page, n < 3 ? 'KeyN' : 'Escape');
         }
         await waitForMenu(page, 1);
       }

@@ -57,17 +57,28 @@ bool Render(const std::string& dir, const Screen& screen) {
 } // namespace
 
 int main(int argc, char** argv) {
-    if (argc != 3) {
-        std::fprintf(stderr, "usage: %s <directory> <seed>\n", argv[0]);
+    if (argc != 3 && argc != 5) {
+        std::fprintf(stderr, "usage: %s <directory> <seed> [<name> <codes, comma-separated>]\n",
+                     argv[0]);
         return 2;
     }
     setenv("ODHAD_SEED", argv[2], 1);
+    if (argc == 5) {
+        // One screen of the test's own: the key codes as decimal numbers, "0,80,13".
+        std::string keys;
+        for (const char* c = argv[4]; *c != '\0';) {
+            char* end = nullptr;
+            keys.push_back(static_cast<char>(std::strtol(c, &end, 10)));
+            c = *end == ',' ? end + 1 : end;
+        }
+        return Render(argv[1], {argv[3], keys}) ? 0 : 1;
+    }
     using namespace keyscript;
     // Answers any task of these practices: the arrows move a bar or a pie and are lost on a
     // typed answer, the digits are lost on an adjustment. Three attempts, ending on the results
-    // of the third, which show the history and the averages.
+    // of the third, which show the history and the averages; a letter goes on to the next.
     const std::string attempt = Right + Right + Up + "47" + Enter;
-    const std::string attempts = attempt + " " + attempt + " " + attempt;
+    const std::string attempts = attempt + "n" + attempt + "n" + attempt;
     // A percent practice as the page's key pad plays it: a bar or a pie set with the arrows and
     // confirmed, Enter on to the next task, an answer typed with a slip cleared, confirmed.
     const std::string set = Down + Enter + Up + Up + Right + Left + Right;

@@ -69,7 +69,7 @@ describe('the screens on the canvas', () => {
       const page = await openPage(browser, { url: fileUrl(`?seed=${SEED}`) });
       await waitForMenu(page, 1);
       for (let i = 0; i < downs; ++i) await press(page, 'ArrowDown');
-      await press(page, 'Enter', ...attempt, ' ', ...attempt, ' ', ...attempt);
+      await press(page, 'Enter', ...attempt, 'KeyN', ...attempt, 'KeyN', ...attempt);
       await waitForPicture(page, reference[name], `the results of the third attempt (${name}) for seed ${SEED}`);
       assert.deepEqual(page.problems, []);
       await page.close();

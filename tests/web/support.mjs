@@ -1,6 +1,6 @@
 // What the browser tests share: Chromium with the page, the canvas's pixels, the program's
 // screens as the headless backend renders them, and waiting by polling.
-import { spawnSync } from 'node:child_process';
+import { execFileSync, spawn, spawnSync } from 'node:child_process';
 import fs from 'node:fs';
 import { createRequire } from 'node:module';
 import path from 'node:path';
@@ -197,4 +197,68 @@ export function referenceScreens(seed) {
                       'percent-touch-typed-results'])
     screens[name] = fs.readFileSync(path.join(dir, `${name}.rgba`));
   return screens;
+}
+
+// One screen of the program for a seed after the given key codes, rendered by the headless
+// backend.
+export function referenceScreen(seed, name, codes) {
+  const dir = path.join(setting('ODHAD_WEB_TMP'), `reference-${seed}`);
+  fs.mkdirSync(dir, { recursive: true });
+  const run = spawnSync(setting('ODHAD_REFERENCE'), [dir, String(seed), name, codes.join(',')], { encoding: 'utf8' });
+  if (run.status !== 0) throw new Error(`the reference screen failed: ${run.stderr}${run.error || ''}`);
+  return fs.readFileSync(path.join(dir, `${name}.rgba`));
+}
+
+// The key codes of a key script: arrows as 0 and their second code, as the program reads them.
+export const keyCodes = {
+  up: [0, 72], down: [0, 80], left: [0, 75], right: [0, 77], enter: [13], esc: [27], backspace: [8],
+  text: (t) => Array.from(t, (c) => c.charCodeAt(0)),
+};
+
+// Key presses as the page gets them from a keyboard of any layout, dispatched on the page
+// without going through the browser: { key, code, repeat, shiftKey ... } each.
+export async function dispatchKeys(page, events) {
+  await page.evaluate((list) => {
+    for (const e of list) window.dispatchEvent(new KeyboardEvent('keydown', { bubbles: true, cancelable: true, ...e }));
+  }, events);
+}
+
+// Chromium with a window on a display of its own (Xvfb), for the keys that only the browser
+// itself handles (F5, Tab, F6): real key events through xdotool, as from a keyboard.
+export async function launchWindowed() {
+  const xvfb = spawn('Xvfb', ['-displayfd', '3', '-screen', '0', '1024x768x24', '-nolisten', 'tcp'], {
+    stdio: ['ignore', 'ignore', 'pipe', 'pipe'],
+  });
+  const started = new Promise((resolve, reject) => {
+    let text = '';
+    xvfb.on('error', (error) => reject(new Error(`Xvfb (package xvfb) cannot be started: ${error.message}`)));
+    xvfb.on('exit', (code) => reject(new Error(`Xvfb ended with ${code}`)));
+    xvfb.stdio[3].on('data', (data) => {
+      text += data;
+      if (text.includes('\n')) resolve(`:${text.trim()}`);
+    });
+  });
+  const display = await started;
+  const env = { ...process.env, DISPLAY: display };
+  let browser;
+  try {
+    browser = await chromium.launch({ executablePath: setting('ODHAD_CHROMIUM'), headless: false, env });
+  } catch (error) {
+    xvfb.kill();
+    throw error;
+  }
+  return {
+    browser,
+    // Gives the keyboard focus to the browser's window and sends the xdotool key names.
+    keys(...names) {
+      const ids = execFileSync('xdotool', ['search', '--onlyvisible', '--name', 'Odhad'], { env, encoding: 'utf8' })
+        .trim().split('\n');
+      execFileSync('xdotool', ['windowfocus', '--sync', ids[0]], { env });
+      execFileSync('xdotool', ['key', ...names], { env });
+    },
+    async close() {
+      await browser.close();
+      xvfb.kill();
+    },
+  };
 }
