@@ -347,7 +347,9 @@ TEST(WindowKeys, CzechLayoutGivesDigitsOnTheNumberRowAndKamenickyCodesElsewhere)
                          {"uring uacute shift+uacute s S shift+h z y",
                           {150, 163, '/', 's', 'S', 'H', 'z', 'y'}},
                          {"EuroSign", {}}, // no Kamenicky code
-                         {"ďťňó", {131, 159, 164, 162}, Send::Text},
+                         // Typed as text too; only letters the layout has, as xdotool types
+                         // others by remapping a key for a moment, which races with the program.
+                         {"úů", {163, 150}, Send::Text},
                          // Ctrl with the number row stays a shortcut; AltGr types its sign.
                          {"ctrl+ecaron", {}},
                          {"ISO_Level3_Shift+ecaron", {'@'}},
