@@ -178,15 +178,19 @@ bool ShortcutHeld() {
     return !altGr && (Held(VK_CONTROL) || Held(VK_MENU));
 }
 
-// The ten keys of the number row, by their position: scan codes 2 to 11 on every layout.
+// The ten keys of the number row: scan codes 2 to 11 on every layout, and the virtual keys
+// '1' to '0' on the layouts that Windows ships (Wine gives the scan codes of some layouts' keys
+// its own numbers, but their virtual keys right).
 int NumberRowDigit(const MSG& message) {
-    if (message.message != WM_KEYDOWN)
+    if (message.message != WM_KEYDOWN || ShortcutHeld())
         return -1;
     const auto flags = static_cast<unsigned>(message.lParam >> 16);
     const unsigned scanCode = flags & 0xFF;
-    if ((flags & KF_EXTENDED) != 0 || scanCode < 2 || scanCode > 11 || ShortcutHeld())
-        return -1;
-    return scanCode == 11 ? '0' : static_cast<int>('1' + scanCode - 2);
+    if ((flags & KF_EXTENDED) == 0 && scanCode >= 2 && scanCode <= 11)
+        return scanCode == 11 ? '0' : static_cast<int>('1' + scanCode - 2);
+    if (message.wParam >= '0' && message.wParam <= '9')
+        return static_cast<int>(message.wParam);
+    return -1;
 }
 
 // Keys without a character. Everything printable comes from WM_CHAR instead, except the number
