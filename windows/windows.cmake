@@ -74,9 +74,6 @@ add_custom_command(
   VERBATIM)
 # A build tool started from a custom command gets no share of the outer one's jobs.
 cmake_host_system_information(RESULT ODHAD_WINDOWS_JOBS QUERY NUMBER_OF_LOGICAL_CORES)
-if(ODHAD_WINDOWS_JOBS GREATER 6)
-  set(ODHAD_WINDOWS_JOBS 6)
-endif()
 add_custom_target(odhad_windows
   COMMAND ${CMAKE_COMMAND} --build ${ODHAD_WINDOWS_DIR} --parallel ${ODHAD_WINDOWS_JOBS}
   DEPENDS ${ODHAD_WINDOWS_DIR}/CMakeCache.txt ${ODHAD_WINDOWS_ICON}

@@ -129,7 +129,7 @@ void Waiting(const char* where, pid_t program, const std::string& prefix, int se
         allTicks += Ticks(p);
     }
     const double hz = static_cast<double>(sysconf(_SC_CLK_TCK));
-    std::printf("%-12s program: %6.2f wake-ups/s, %5.2f %% CPU;   all of Wine (%zu processes): "
+    std::printf("%-13s program: %6.2f wake-ups/s, %5.2f %% CPU;   all of Wine (%zu processes): "
                 "%6.2f wake-ups/s, %5.2f %% CPU\n",
                 where, double(Switches(program) - switches0) / seconds,
                 100.0 * double(Ticks(program) - ticks0) / hz / seconds, all.size(),
@@ -164,10 +164,11 @@ int main(int argc, char** argv) {
         App app = StartTimed(session, prefix, "wineserver running");
         Waiting("menu", app.Proc().Pid(), prefix.Path(), seconds);
         app.Key("Down Return"); // percent practice: its first task
-        Waiting("task", app.Proc().Pid(), prefix.Path(), seconds);
-        // Answered as the task asks.
         const std::vector<uint32_t> task = HeadlessPicture(std::string("\0P\r", 3));
-        app.Key(task[7 * PictureWidth + 441] == kPalette[0] ? "4 2 Return" : "Up Return");
+        const bool typed = task[7 * PictureWidth + 441] == kPalette[0];
+        Waiting(typed ? "typed answer" : "adjustment", app.Proc().Pid(), prefix.Path(), seconds);
+        // Answered as the task asks.
+        app.Key(typed ? "4 2 Return" : "Up Return");
         Waiting("results", app.Proc().Pid(), prefix.Path(), seconds);
         app.Key("Escape");
         app.Key("Escape");
