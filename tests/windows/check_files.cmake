@@ -3,9 +3,9 @@
 # The zip holds exactly the exe, the read-me and the licence; the exe needs no DLL that Windows
 # does not have, and carries its icon, its version and its Czech description.
 set(errors "")
-macro(fail text)
-  string(APPEND errors "\n  ${text}")
-endmacro()
+function(fail text)
+  set(errors "${errors}\n  ${text}" PARENT_SCOPE)
+endfunction()
 
 # --- the zip --------------------------------------------------------------------------------
 set(work ${CMAKE_CURRENT_BINARY_DIR}/check-zip)
