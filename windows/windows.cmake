@@ -33,7 +33,8 @@ set(ODHAD_WINDOWS_ZIP ${ODHAD_WINDOWS_DIR}/odhad-${PROJECT_VERSION}-windows.zip)
 
 # --- the icon: the same drawing as the desktop icons, packed into one .ico ------------------
 if(NOT TARGET odhad_make_icon)
-  add_executable(odhad_make_icon EXCLUDE_FROM_ALL ${CMAKE_CURRENT_SOURCE_DIR}/tools/make_icon.cpp)
+  add_executable(odhad_make_icon EXCLUDE_FROM_ALL
+                 ${CMAKE_CURRENT_SOURCE_DIR}/tools/make_icon.cpp)
   target_link_libraries(odhad_make_icon PRIVATE platform_headless odhad_assets odhad_options)
 endif()
 # Built only for odhad_windows.
