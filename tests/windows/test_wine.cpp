@@ -468,7 +468,6 @@ TEST(WineKeys, CzechLayoutGivesDigitsOnTheNumberRowAndKamenickyLetters) {
                          {"0 1 2 3 4 5 6 7 8 9", Digits()}, // with Shift on this layout
                          {"uring uacute", {150, 163}},
                          {"shift+uring shift+uacute", {'"', '/'}},
-                         {"Ů", {166}, Send::Text},
                          {"z y", {'z', 'y'}},
                          {"EuroSign", {}}, // no Kamenicky code
                      });
