@@ -86,6 +86,13 @@ foreach(needed "RT_GROUP_ICON" "RT_MANIFEST" "VALUE \"ProductName\", \"Odhad\""
   endif()
 endforeach()
 
+# The icon at every size Windows asks for, 16 to 256 pixels.
+string(REGEX MATCHALL "RT_ICON \\*/" icons "${rc}")
+list(LENGTH icons icon_count)
+if(icon_count LESS 8)
+  fail("the icon has ${icon_count} sizes, not 8")
+endif()
+
 if(errors)
   message(FATAL_ERROR "${errors}")
 endif()

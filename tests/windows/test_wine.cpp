@@ -253,29 +253,35 @@ TEST(WineProgramEnd, WithoutADisplayItSaysSoAndEndsWithOne) {
 }
 
 // Started from a terminal, the program has a console (Wine makes one of the terminal, as Windows
-// gives a program started from cmd.exe its console): the line must reach it.
+// gives one to cmd.exe and lends it to the programs started there): the line must reach it.
 TEST(WineProgramEnd, WithoutADisplayItSaysSoOnTheConsoleItWasStartedFrom) {
-    wine::Prefix prefix;
-    EnvChanges env = prefix.Env();
-    env.push_back({"DISPLAY", std::nullopt});
-    env.push_back({"WAYLAND_DISPLAY", std::nullopt});
-    // script(1) runs it on a terminal of its own and ends with its exit code.
-    RunResult r = e2e::Run({"script", "--quiet", "--return", "--command",
-                            "'" + kWine + "' '" + kExe + "'", "/dev/null"},
-                           60000ms, env);
-    EXPECT_EQ(r.exitCode, 1);
-    // The console's own control sequences and line ends aside, exactly the one line.
-    std::string text;
-    for (std::size_t i = 0; i < r.out.size(); ++i) {
-        if (r.out[i] == '\x1b') {
-            while (i < r.out.size() && !std::isalpha(static_cast<unsigned char>(r.out[i])))
-                ++i;
-            continue;
+    const std::string exe = "'" + kWine + "' '" + kExe + "'";
+    const std::string fromCmd = "'" + kWine + "' cmd /c '" + wine::WindowsPath(kExe) + "'";
+    for (const std::string& command : {exe, fromCmd}) {
+        SCOPED_TRACE(command);
+        wine::Prefix prefix;
+        EnvChanges env = prefix.Env();
+        env.push_back({"DISPLAY", std::nullopt});
+        env.push_back({"WAYLAND_DISPLAY", std::nullopt});
+        // script(1) runs it on a terminal of its own and ends with its exit code.
+        RunResult r = e2e::Run({"script", "--quiet", "--return", "--command", command, "/dev/null"},
+                               60000ms, env);
+        if (command == exe) {
+            EXPECT_EQ(r.exitCode, 1); // cmd.exe gives its own
         }
-        if (r.out[i] != '\r')
-            text.push_back(r.out[i]);
+        // The console's own control sequences and line ends aside, exactly the one line.
+        std::string text;
+        for (std::size_t i = 0; i < r.out.size(); ++i) {
+            if (r.out[i] == '\x1b') {
+                while (i < r.out.size() && !std::isalpha(static_cast<unsigned char>(r.out[i])))
+                    ++i;
+                continue;
+            }
+            if (r.out[i] != '\r')
+                text.push_back(r.out[i]);
+        }
+        EXPECT_EQ(text, "BGI Error: Graphics not initialized (use InitGraph)\n") << r.out;
     }
-    EXPECT_EQ(text, "BGI Error: Graphics not initialized (use InitGraph)\n") << r.out;
 }
 
 // --- The probe: the picture and the codes ---------------------------------------------------

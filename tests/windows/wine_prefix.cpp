@@ -82,7 +82,11 @@ e2e::LaunchOptions Prefix::Options(const std::string& exe, std::vector<std::stri
 }
 
 std::string WindowsPath(const std::string& unixPath) {
-    return "Z:" + unixPath;
+    std::string path = "Z:" + unixPath;
+    for (char& c : path)
+        if (c == '/')
+            c = '\\';
+    return path;
 }
 
 } // namespace wine
