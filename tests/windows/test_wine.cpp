@@ -585,4 +585,30 @@ INSTANTIATE_TEST_SUITE_P(
                std::to_string(info.param.height);
     });
 
+// On a screen as small as the picture a framed window cannot show it 1:1: it shrinks to what fits,
+// the whole picture still in it, never cropped.
+TEST(WineWindowModeSmall, OnAScreenOfThePicturesSizeTheWindowShowsAllOfIt) {
+    XvfbSession session(640, 480);
+    wine::Prefix prefix;
+    TempDir dir;
+    App app = LaunchProbe(session, prefix, dir);
+    app.Key("F11");
+    const Geometry g = WaitForGeometry(
+        app, [&](const Geometry& g) { return g.width > 0 && g.width < PictureWidth; },
+        "smaller than the screen");
+    EXPECT_LE(g.x + g.width, session.Width());
+    EXPECT_LE(g.y + g.height, session.Height());
+    EXPECT_GE(g.x, 0);
+    EXPECT_GE(g.y, 0);
+    EXPECT_NEAR(g.height, g.width * 3 / 4, 1);
+    // The picture's corners in their colours.
+    const Screenshot shot = app.WaitForScreen(
+        [&](const Screenshot& s) { return s.At(g.x, g.y) == kPalette[15]; }, 10s, "the picture");
+    EXPECT_EQ(shot.At(g.x + g.width - 1, g.y), kPalette[12]);
+    EXPECT_EQ(shot.At(g.x, g.y + g.height - 1), kPalette[10]);
+    EXPECT_EQ(shot.At(g.x + g.width - 1, g.y + g.height - 1), kPalette[9]);
+    app.Key("Escape");
+    EXPECT_EQ(app.WaitExit(10s), 0) << app.Proc().Report();
+}
+
 } // namespace
