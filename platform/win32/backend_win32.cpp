@@ -2,7 +2,6 @@
 // (nearest neighbour), keys from WM_KEYDOWN and WM_CHAR. Nothing but the system's own DLLs.
 #include "platform/backend.h"
 #include "platform/graph.h"
-#include "platform/graph_internal.h"
 #include "platform/kamenicky.h"
 #include "platform/palette.h"
 #include "platform/win32/picture_fit.h"
@@ -158,7 +157,6 @@ void ToggleFullScreen() {
 }
 
 [[noreturn]] void Quit() {
-    CloseGraph();
     BackendHalt(0);
 }
 
@@ -364,6 +362,15 @@ void WriteLine(const std::string& utf8) {
         CloseHandle(out);
 }
 
+// The next message to handle. Key messages stay in the queue while the key buffer could not take
+// their codes (two for an extended key): they wait there rather than being dropped.
+bool NextMessage(MSG& message) {
+    if (KeyboardRoom() >= 2)
+        return PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE) != 0;
+    return PeekMessageW(&message, nullptr, 0, WM_KEYFIRST - 1, PM_REMOVE) != 0 ||
+           PeekMessageW(&message, nullptr, WM_KEYLAST + 1, 0xFFFF, PM_REMOVE) != 0;
+}
+
 void DestroyAll() {
     if (window != nullptr) {
         HWND old = window;
@@ -433,7 +440,7 @@ void BackendPump(int timeoutMs) {
         MsgWaitForMultipleObjectsEx(0, nullptr, timeoutMs > 0 ? DWORD(timeoutMs) : INFINITE,
                                     QS_ALLINPUT, MWMO_INPUTAVAILABLE);
     MSG message;
-    while (window != nullptr && PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE)) {
+    while (window != nullptr && NextMessage(message)) {
         // A number-row key gives its digit itself; its character must not follow.
         if (NumberRowDigit(message) < 0)
             TranslateMessage(&message);
@@ -452,8 +459,4 @@ void BackendConsoleLine(std::string_view line) {
     std::string text = kam::ToUtf8(line);
     text += "\r\n";
     WriteLine(text);
-}
-
-bool BackendRandomOverride(int16_t, int16_t&) {
-    return false;
 }

@@ -6,11 +6,11 @@
 //    of its prefix (wineserver, services, desktop).
 //     ODHAD_WINE_TEMPLATE=build/tests/windows/wine-prefix build/tests/windows/odhad_wine_bench [s]
 #include "app/program_main.h"
-#include "app/program_state.h"
 #include "platform/graph.h"
 #include "platform/headless/headless.h"
 #include "platform/palette.h"
 #include "tests/e2e/xvfb_session.h"
+#include "tests/support/program.h"
 #include "tests/windows/wine_prefix.h"
 
 #include <dirent.h>
@@ -35,8 +35,7 @@ const char* const kSeed = "271828";
 
 std::vector<uint32_t> HeadlessPicture(const std::string& codes) {
     setenv("ODHAD_SEED", kSeed, 1);
-    headless::Reset();
-    state = ProgramState{};
+    testing_support::FreshRun();
     headless::ScriptKeys(codes);
     headless::RunScripted(ProgramMain);
     unsetenv("ODHAD_SEED");

@@ -2,11 +2,11 @@
 // compared pixel for pixel with what the headless backend renders for the same keys and seed;
 // and a probe on the same backend for the codes that keys give and how the picture is shown.
 #include "app/program_main.h"
-#include "app/program_state.h"
 #include "platform/graph.h"
 #include "platform/headless/headless.h"
 #include "platform/palette.h"
 #include "tests/e2e/xvfb_session.h"
+#include "tests/support/program.h"
 #include "tests/windows/wine_prefix.h"
 
 #include <gtest/gtest.h>
@@ -36,8 +36,7 @@ constexpr const char* kGraphicsError = "BGI Error: Graphics not initialized (use
 // The 640x480 picture the headless backend shows after these codes, with the same seed.
 std::vector<uint32_t> HeadlessPicture(const std::string& codes) {
     setenv("ODHAD_SEED", kSeed, 1);
-    headless::Reset();
-    state = ProgramState{};
+    testing_support::FreshRun();
     headless::ScriptKeys(codes);
     headless::RunScripted(ProgramMain);
     unsetenv("ODHAD_SEED");

@@ -2,23 +2,20 @@
 #     cmake --build build --target odhad_windows
 #         ->  build/windows/odhad.exe, build/windows/odhad-<version>-windows.zip
 # It is a cross configure of this same source tree in build/windows with
-# cmake/mingw-w64-x86_64.cmake; the icon is drawn here first by the program's own graphics. Where
-# Wine is found too, the tests run the exe under Wine on Xvfb (ctest -L windows).
-
-# A suite that cannot be built is a fault where every suite is required, else a note.
-function(odhad_windows_left_out what)
-  if(ODHAD_REQUIRE_ALL_TESTS)
-    message(FATAL_ERROR "${what}")
-  endif()
-  message(STATUS "${what}")
-endfunction()
+# cmake/mingw-w64-x86_64.cmake (platform/win32/win32.cmake); the icon is drawn here first by the
+# program's own graphics. Where Wine is found too, the tests run the exe under Wine on Xvfb
+# (tests/windows, ctest -L windows).
 
 find_program(ODHAD_MINGW_CXX NAMES x86_64-w64-mingw32-g++-posix)
 find_program(ODHAD_MINGW_WINDRES NAMES x86_64-w64-mingw32-windres)
 if(NOT ODHAD_MINGW_CXX OR NOT ODHAD_MINGW_WINDRES)
-  odhad_windows_left_out(
-    "mingw-w64 (x86_64-w64-mingw32-g++-posix, windres; package g++-mingw-w64-x86-64-posix) not "
-    "found: no Windows program (odhad_windows) and no tests under Wine")
+  string(CONCAT why "mingw-w64 (x86_64-w64-mingw32-g++-posix and windres, package "
+         "g++-mingw-w64-x86-64-posix) not found")
+  if(ODHAD_BUILD_TESTS)
+    odhad_left_out("The Windows program (odhad_windows) and its tests under Wine" "${why}")
+  else()
+    message(STATUS "${why}: no Windows program (odhad_windows)")
+  endif()
   set(ODHAD_WINE_TESTS OFF)
   if(ODHAD_BUILD_TESTS)
     add_subdirectory(${CMAKE_CURRENT_SOURCE_DIR}/tests/windows ${CMAKE_BINARY_DIR}/tests/windows)
@@ -96,8 +93,8 @@ find_program(ODHAD_WINESERVER NAMES wineserver64 wineserver PATHS /usr/lib/wine 
 find_program(ODHAD_WINESERVER NAMES wineserver)
 set(ODHAD_WINE_TESTS ON)
 if(NOT ODHAD_WINE OR NOT ODHAD_WINESERVER)
-  odhad_windows_left_out(
-    "Wine (wine64, wineserver; packages wine and wine64) not found: no tests of odhad.exe")
+  odhad_left_out("The tests of odhad.exe under Wine"
+                 "wine64 or wineserver (packages wine and wine64) not found")
   set(ODHAD_WINE_TESTS OFF)
 endif()
 enable_testing()
