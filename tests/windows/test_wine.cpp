@@ -13,6 +13,7 @@
 
 #include <cctype>
 #include <chrono>
+#include <csignal>
 #include <cstdlib>
 #include <fstream>
 #include <functional>
@@ -511,6 +512,42 @@ TEST(WineKeys, HeldKeysRepeatWithOrWithoutACharacter) {
         for (std::size_t i = 0; i < got.size(); i += once.size())
             EXPECT_EQ(std::vector<int>(got.begin() + i, got.begin() + i + once.size()), once);
     }
+}
+
+// A stall (a busy school PC) while keys come: more codes than the key buffer holds must wait in
+// the message queue, none dropped, the key behind them included.
+TEST(WineKeys, NoKeyIsLostAfterAStall) {
+    XvfbSession session(640, 480);
+    wine::Prefix prefix;
+    TempDir dir;
+    App app = LaunchProbe(session, prefix, dir);
+    constexpr int kArrows = 300; // 600 codes
+    std::string keys;
+    for (int i = 0; i < kArrows; ++i)
+        keys += "Down ";
+    app.Proc().Signal(SIGSTOP);
+    try {
+        app.Key(keys + "Return x");
+    } catch (...) {
+        app.Proc().Signal(SIGCONT);
+        throw;
+    }
+    app.Proc().Signal(SIGCONT);
+    app.Proc().WaitForStdout(
+        [](const std::string& out) {
+            auto lines = CompleteLines(out);
+            return !lines.empty() && lines.back() == "120\r";
+        },
+        30s, "the marker key");
+    std::vector<int> expected;
+    for (int i = 0; i < kArrows; ++i) {
+        expected.push_back(0);
+        expected.push_back(80);
+    }
+    expected.push_back(13);
+    expected.push_back('x');
+    auto lines = CompleteLines(app.Proc().Stdout());
+    EXPECT_EQ(Codes(lines, 0, lines.size()), expected);
 }
 
 Geometry WaitForGeometry(App& app, const std::function<bool(const Geometry&)>& ok,
