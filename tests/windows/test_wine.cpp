@@ -491,7 +491,9 @@ TEST(WineKeys, HeldKeysRepeatWithOrWithoutACharacter) {
         {"4", {'4'}},
     };
     std::size_t seen = 0;
-    for (const auto& [key, once] : cases) {
+    for (const auto& held : cases) {
+        const char* key = held.first;
+        const std::vector<int>& once = held.second;
         SCOPED_TRACE(key);
         app.KeyDown(key);
         app.Proc().WaitForStdout(
