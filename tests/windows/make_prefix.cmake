@@ -1,6 +1,7 @@
 # Makes the Wine prefix that the tests copy: cmake -DWINE=... -DWINESERVER=... -DPREFIX=... -P
 # Done once per test run, as a fresh prefix takes the better part of half a minute.
-file(REMOVE_RECURSE ${PREFIX})
+# The tests' copies of an earlier run go with it.
+file(REMOVE_RECURSE ${PREFIX} ${PREFIX}-copies)
 # No display: nothing to show while Wine sets itself up. No Mono or Gecko either: the program
 # needs neither, and Wine would otherwise look for them.
 set(env ${CMAKE_COMMAND} -E env --unset=DISPLAY --unset=WAYLAND_DISPLAY WINEPREFIX=${PREFIX}
