@@ -11,6 +11,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cctype>
 #include <chrono>
 #include <csignal>
@@ -250,6 +251,40 @@ TEST(WineProgramEnd, WithoutADisplayItSaysSoAndEndsWithOne) {
     EXPECT_EQ(r.exitCode, 1);
     EXPECT_EQ(r.err, kGraphicsError);
     EXPECT_EQ(r.out, "");
+}
+
+// The window carries the program's icon from the exe's resources (the desktop's task bar shows
+// it): the pie drawn in the palette's blue and white, not Wine's own.
+TEST(WineProgramEnd, TheWindowHasTheProgramsIcon) {
+    XvfbSession session(640, 480);
+    wine::Prefix prefix;
+    App app = LaunchProgram(session, prefix);
+    RunResult r = session.Tool({"xprop", "-id", app.Window(), "-notype", "32c", "_NET_WM_ICON"});
+    // "_NET_WM_ICON = w, h, pixels..., w, h, pixels...", each pixel as ARGB.
+    std::vector<uint32_t> values;
+    std::istringstream in(r.out.substr(r.out.find('=') + 1));
+    for (std::string item; std::getline(in, item, ',');)
+        values.push_back(static_cast<uint32_t>(std::stoul(item)));
+    std::set<uint32_t> opaque;
+    std::vector<std::pair<uint32_t, uint32_t>> sizes;
+    for (std::size_t i = 0; i + 2 <= values.size();) {
+        const uint32_t w = values[i];
+        const uint32_t h = values[i + 1];
+        ASSERT_LE(i + 2 + std::size_t(w) * h, values.size()) << r.out.substr(0, 200);
+        sizes.emplace_back(w, h);
+        for (std::size_t k = 0; k < std::size_t(w) * h; ++k)
+            if ((values[i + 2 + k] >> 24) == 0xFF)
+                opaque.insert(values[i + 2 + k] & 0xFFFFFF);
+        i += 2 + std::size_t(w) * h;
+    }
+    EXPECT_FALSE(sizes.empty()) << r.out.substr(0, 200);
+    EXPECT_TRUE(opaque.contains(kPalette[1]));
+    EXPECT_TRUE(opaque.contains(kPalette[15]));
+    for (uint32_t rgb : opaque)
+        EXPECT_TRUE(std::find(std::begin(kPalette), std::end(kPalette), rgb) != std::end(kPalette))
+            << Hex(rgb) << " is no colour of the program's icon";
+    app.Key("Escape");
+    EXPECT_EQ(app.WaitExit(10s), 0) << app.Proc().Report();
 }
 
 // Started from a terminal, the program has a console (Wine makes one of the terminal, as Windows
