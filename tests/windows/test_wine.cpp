@@ -623,13 +623,15 @@ TEST_P(WineWindowMode, F11SwitchesToAWindowAndBackWithoutTheProgramSeeingAKey) {
     const std::vector<uint32_t> frame = ReadFrame(dir);
 
     app.Key("F11");
-    Geometry window = WaitForGeometry(
+    WaitForGeometry(
         app,
         [&](const Geometry& g) { return g.width == c.windowWidth && g.height == c.windowHeight; },
         std::to_string(c.windowWidth) + "x" + std::to_string(c.windowHeight));
-    const PictureFit inWindow{double(c.windowWidth / PictureWidth), window.x, window.y};
+    // Where the window is now: the window manager may still move it after the size changed.
     app.WaitForScreen(
         [&](const Screenshot& s) {
+            const Geometry window = app.WindowGeometry();
+            const PictureFit inWindow{double(c.windowWidth / PictureWidth), window.x, window.y};
             return static_cast<bool>(ShowsExactly(s, inWindow, frame, window));
         },
         10s, "the picture in the window");
@@ -666,17 +668,24 @@ TEST(WineWindowModeSmall, OnAScreenOfThePicturesSizeTheWindowShowsAllOfIt) {
     TempDir dir;
     App app = LaunchProbe(session, prefix, dir);
     app.Key("F11");
-    const Geometry g = WaitForGeometry(
+    WaitForGeometry(
         app, [&](const Geometry& g) { return g.width > 0 && g.width < PictureWidth; },
         "smaller than the screen");
+    // Where the window is once it shows the picture: the window manager may still move it.
+    Geometry g;
+    const Screenshot shot = app.WaitForScreen(
+        [&](const Screenshot& s) {
+            g = app.WindowGeometry();
+            return g.x >= 0 && g.y >= 0 && g.x < s.Width() && g.y < s.Height() &&
+                   s.At(g.x, g.y) == kPalette[15];
+        },
+        10s, "the picture in the window");
     EXPECT_LE(g.x + g.width, session.Width());
     EXPECT_LE(g.y + g.height, session.Height());
     EXPECT_GE(g.x, 0);
     EXPECT_GE(g.y, 0);
     EXPECT_NEAR(g.height, g.width * 3 / 4, 1);
     // The picture's corners in their colours.
-    const Screenshot shot = app.WaitForScreen(
-        [&](const Screenshot& s) { return s.At(g.x, g.y) == kPalette[15]; }, 10s, "the picture");
     EXPECT_EQ(shot.At(g.x + g.width - 1, g.y), kPalette[12]);
     EXPECT_EQ(shot.At(g.x, g.y + g.height - 1), kPalette[10]);
     EXPECT_EQ(shot.At(g.x + g.width - 1, g.y + g.height - 1), kPalette[9]);
