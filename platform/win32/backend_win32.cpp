@@ -1,0 +1,462 @@
+// Windows backend: one Win32 window, full screen, the indexed picture drawn with StretchDIBits
+// (nearest neighbour), keys from WM_KEYDOWN and WM_CHAR. Nothing but the system's own DLLs.
+#include "platform/backend.h"
+#include "platform/graph.h"
+#include "platform/kamenicky.h"
+#include "platform/palette.h"
+#include "platform/win32/picture_fit.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <string_view>
+
+#ifndef WIN32_LEAN_AND_MEAN
+#define WIN32_LEAN_AND_MEAN
+#endif
+#ifndef NOMINMAX
+#define NOMINMAX
+#endif
+#include <windows.h>
+
+namespace {
+
+constexpr wchar_t kClassName[] = L"odhad";
+constexpr wchar_t kTitle[] = L"Odhad";
+constexpr int kIconResource = 1; // in odhad.rc
+
+HWND window = nullptr;
+bool fullScreen = true;
+
+// The last frame shown: WM_PAINT draws it again whenever the window needs it.
+uint8_t frame[ScreenWidth * ScreenHeight];
+
+// The frame as an 8-bit top-down DIB with the 16 colours as its palette.
+struct {
+    BITMAPINFOHEADER header;
+    RGBQUAD colors[16];
+} dib;
+
+void InitDib() {
+    dib.header = {};
+    dib.header.biSize = sizeof dib.header;
+    dib.header.biWidth = ScreenWidth;
+    dib.header.biHeight = -ScreenHeight; // rows from the top
+    dib.header.biPlanes = 1;
+    dib.header.biBitCount = 8;
+    dib.header.biCompression = BI_RGB;
+    dib.header.biClrUsed = 16;
+    for (int i = 0; i < 16; ++i) {
+        dib.colors[i].rgbRed = static_cast<BYTE>(kPalette[i] >> 16);
+        dib.colors[i].rgbGreen = static_cast<BYTE>(kPalette[i] >> 8);
+        dib.colors[i].rgbBlue = static_cast<BYTE>(kPalette[i]);
+        dib.colors[i].rgbReserved = 0;
+    }
+}
+
+PictureRect Placement() {
+    RECT client{};
+    GetClientRect(window, &client);
+    return FitPicture(client.right - client.left, client.bottom - client.top);
+}
+
+void DrawPicture(HDC dc, const PictureRect& at) {
+    SetStretchBltMode(dc, COLORONCOLOR); // whole pixels, never blended
+    StretchDIBits(dc, at.x, at.y, at.width, at.height, 0, 0, ScreenWidth, ScreenHeight, frame,
+                  reinterpret_cast<const BITMAPINFO*>(&dib), DIB_RGB_COLORS, SRCCOPY);
+}
+
+// The whole client area: the picture and black around it.
+void Paint(HDC dc) {
+    RECT client{};
+    GetClientRect(window, &client);
+    const PictureRect at = Placement();
+    const auto black = static_cast<HBRUSH>(GetStockObject(BLACK_BRUSH));
+    const RECT borders[] = {
+        {0, 0, client.right, at.y},
+        {0, at.y + at.height, client.right, client.bottom},
+        {0, at.y, at.x, at.y + at.height},
+        {at.x + at.width, at.y, client.right, at.y + at.height},
+    };
+    for (const RECT& r : borders)
+        if (r.right > r.left && r.bottom > r.top)
+            FillRect(dc, &r, black);
+    DrawPicture(dc, at);
+}
+
+void ShowFrame() {
+    if (window == nullptr || IsIconic(window))
+        return;
+    HDC dc = GetDC(window);
+    if (dc == nullptr)
+        return;
+    DrawPicture(dc, Placement());
+    ReleaseDC(window, dc);
+    GdiFlush(); // on the screen now, not when GDI's batch fills
+}
+
+RECT MonitorArea(bool workArea) {
+    MONITORINFO info{};
+    info.cbSize = sizeof info;
+    HMONITOR monitor = window != nullptr ? MonitorFromWindow(window, MONITOR_DEFAULTTONEAREST)
+                                         : MonitorFromPoint({0, 0}, MONITOR_DEFAULTTOPRIMARY);
+    if (monitor != nullptr && GetMonitorInfoW(monitor, &info))
+        return workArea ? info.rcWork : info.rcMonitor;
+    return {0, 0, GetSystemMetrics(SM_CXSCREEN), GetSystemMetrics(SM_CYSCREEN)};
+}
+
+// A borderless window over the whole monitor, as the screen of a full-screen program.
+void EnterFullScreen() {
+    const RECT area = MonitorArea(false);
+    SetWindowLongPtrW(window, GWL_STYLE, WS_POPUP | WS_VISIBLE);
+    SetWindowPos(window, HWND_TOP, area.left, area.top, area.right - area.left,
+                 area.bottom - area.top, SWP_FRAMECHANGED | SWP_NOOWNERZORDER | SWP_SHOWWINDOW);
+    fullScreen = true;
+}
+
+// A framed window, centred in the monitor's usable area: twice the picture where that fits,
+// else the picture's own size, else as large as fits there.
+void EnterWindow() {
+    constexpr DWORD kStyle = WS_OVERLAPPEDWINDOW | WS_VISIBLE;
+    const RECT work = MonitorArea(true);
+    const int workWidth = work.right - work.left;
+    const int workHeight = work.bottom - work.top;
+    RECT frameSize{0, 0, 0, 0};
+    AdjustWindowRectEx(&frameSize, kStyle, FALSE, 0);
+    const int frameWidth = frameSize.right - frameSize.left;
+    const int frameHeight = frameSize.bottom - frameSize.top;
+
+    int width = ScreenWidth;
+    int height = ScreenHeight;
+    if (2 * ScreenWidth + frameWidth <= workWidth && 2 * ScreenHeight + frameHeight <= workHeight) {
+        width = 2 * ScreenWidth;
+        height = 2 * ScreenHeight;
+    } else if (ScreenWidth + frameWidth > workWidth || ScreenHeight + frameHeight > workHeight) {
+        PictureRect fit = FitPicture(workWidth - frameWidth, workHeight - frameHeight);
+        width = fit.width > 0 ? fit.width : 1;
+        height = fit.height > 0 ? fit.height : 1;
+    }
+    RECT outer{0, 0, width, height};
+    AdjustWindowRectEx(&outer, kStyle, FALSE, 0);
+    const int outerWidth = outer.right - outer.left;
+    const int outerHeight = outer.bottom - outer.top;
+    SetWindowLongPtrW(window, GWL_STYLE, kStyle);
+    SetWindowPos(window, HWND_NOTOPMOST, work.left + (workWidth - outerWidth) / 2,
+                 work.top + (workHeight - outerHeight) / 2, outerWidth, outerHeight,
+                 SWP_FRAMECHANGED | SWP_NOOWNERZORDER | SWP_SHOWWINDOW);
+    fullScreen = false;
+}
+
+void ToggleFullScreen() {
+    if (fullScreen)
+        EnterWindow();
+    else
+        EnterFullScreen();
+    InvalidateRect(window, nullptr, FALSE);
+}
+
+[[noreturn]] void Quit() {
+    BackendHalt(0);
+}
+
+void PushExtended(uint8_t code) {
+    KeyboardPush(0);
+    KeyboardPush(code);
+}
+
+bool Held(int virtualKey) {
+    return (GetKeyState(virtualKey) & 0x8000) != 0;
+}
+
+// Ctrl or Alt turn a key into a shortcut, which the program has none of. AltGr, which Windows
+// reports as left Ctrl with right Alt, is only a way of typing characters.
+bool ShortcutHeld() {
+    const bool altGr = Held(VK_RMENU) && Held(VK_LCONTROL);
+    return !altGr && (Held(VK_CONTROL) || Held(VK_MENU));
+}
+
+// The ten keys of the number row: scan codes 2 to 11 on every layout, and the virtual keys
+// '1' to '0' on the layouts that Windows ships (Wine gives the scan codes of some layouts' keys
+// its own numbers, but their virtual keys right).
+int NumberRowDigit(const MSG& message) {
+    if (message.message != WM_KEYDOWN || ShortcutHeld())
+        return -1;
+    const auto flags = static_cast<unsigned>(message.lParam >> 16);
+    const unsigned scanCode = flags & 0xFF;
+    if ((flags & KF_EXTENDED) == 0 && scanCode >= 2 && scanCode <= 11)
+        return scanCode == 11 ? '0' : static_cast<int>('1' + scanCode - 2);
+    if (message.wParam >= '0' && message.wParam <= '9')
+        return static_cast<int>(message.wParam);
+    return -1;
+}
+
+// Keys without a character. Everything printable comes from WM_CHAR instead, except the number
+// row, which gives its digit whatever the layout and Shift say; so no key gives two codes.
+void KeyDown(const MSG& message) {
+    const bool repeated = (message.lParam & (1L << 30)) != 0;
+    if (int digit = NumberRowDigit(message); digit >= 0) {
+        KeyboardPush(static_cast<uint8_t>(digit));
+        return;
+    }
+    const auto key = static_cast<int>(message.wParam);
+    if (key == VK_F11) {
+        if (!repeated && !ShortcutHeld())
+            ToggleFullScreen();
+        return;
+    }
+    if (ShortcutHeld())
+        return;
+    if (key >= VK_F1 && key <= VK_F10) {
+        PushExtended(static_cast<uint8_t>(59 + (key - VK_F1)));
+        return;
+    }
+    switch (key) {
+    case VK_RETURN: // the keypad's Enter too
+        KeyboardPush(13);
+        break;
+    case VK_ESCAPE:
+        // Resting on Esc must leave one level, not every level up to the end of the program.
+        if (!repeated)
+            KeyboardPush(27);
+        break;
+    case VK_BACK:
+        KeyboardPush(8);
+        break;
+    case VK_TAB:
+        KeyboardPush(9);
+        break;
+    // With NumLock off the keypad gives these as well.
+    case VK_UP:
+        PushExtended(72);
+        break;
+    case VK_DOWN:
+        PushExtended(80);
+        break;
+    case VK_LEFT:
+        PushExtended(75);
+        break;
+    case VK_RIGHT:
+        PushExtended(77);
+        break;
+    case VK_DELETE:
+        PushExtended(83);
+        break;
+    case VK_HOME:
+        PushExtended(71);
+        break;
+    case VK_END:
+        PushExtended(79);
+        break;
+    case VK_PRIOR:
+        PushExtended(73);
+        break;
+    case VK_NEXT:
+        PushExtended(81);
+        break;
+    case VK_INSERT:
+        PushExtended(82);
+        break;
+    case VK_F12:
+        PushExtended(134);
+        break;
+    default:
+        break;
+    }
+}
+
+// A typed character (UTF-16), in the Kamenicky code page; control characters came as keys.
+void Character(WPARAM unit) {
+    if (unit < 32 || unit == 127 || (unit >= 0xD800 && unit <= 0xDFFF))
+        return;
+    if (Held(VK_CONTROL) && !(Held(VK_RMENU) && Held(VK_LCONTROL)))
+        return;
+    int code = kam::FromUnicode(static_cast<char32_t>(unit));
+    if (code > 0)
+        KeyboardPush(static_cast<uint8_t>(code));
+}
+
+LRESULT CALLBACK WindowProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
+    switch (message) {
+    case WM_CLOSE:
+        Quit();
+    case WM_PAINT: {
+        PAINTSTRUCT paint;
+        HDC dc = BeginPaint(hwnd, &paint);
+        if (dc != nullptr && window != nullptr)
+            Paint(dc);
+        EndPaint(hwnd, &paint);
+        return 0;
+    }
+    case WM_ERASEBKGND:
+        return 1; // WM_PAINT covers every pixel
+    case WM_SETCURSOR:
+        if (LOWORD(lParam) == HTCLIENT) {
+            SetCursor(nullptr); // the program is driven by the keyboard alone
+            return TRUE;
+        }
+        break;
+    case WM_KEYDOWN:
+    case WM_SYSKEYDOWN: {
+        // Alt shortcuts (Alt+F4, Alt+Tab) stay the system's; F10 comes as a system key too.
+        if (message == WM_SYSKEYDOWN && !(wParam == VK_F10 && !Held(VK_MENU)))
+            break;
+        MSG m{hwnd, message, wParam, lParam, 0, {0, 0}};
+        KeyDown(m);
+        return 0;
+    }
+    case WM_CHAR:
+        Character(wParam);
+        return 0;
+    case WM_DISPLAYCHANGE:
+        if (fullScreen)
+            EnterFullScreen();
+        return 0;
+    case WM_DPICHANGED:
+        if (!fullScreen) {
+            const RECT* suggested = reinterpret_cast<const RECT*>(lParam);
+            SetWindowPos(hwnd, nullptr, suggested->left, suggested->top,
+                         suggested->right - suggested->left, suggested->bottom - suggested->top,
+                         SWP_NOZORDER | SWP_NOACTIVATE);
+        } else {
+            EnterFullScreen();
+        }
+        return 0;
+    default:
+        break;
+    }
+    return DefWindowProcW(hwnd, message, wParam, lParam);
+}
+
+// Writes to the console the program was started from, if any: a program with a window has no
+// console of its own, but a line meant for one should not vanish.
+void WriteLine(const std::string& utf8) {
+    HANDLE out = GetStdHandle(STD_ERROR_HANDLE);
+    DWORD mode = 0;
+    const bool redirected = out != nullptr && out != INVALID_HANDLE_VALUE &&
+                            GetFileType(out) != FILE_TYPE_UNKNOWN && !GetConsoleMode(out, &mode);
+    if (redirected) {
+        DWORD written = 0;
+        WriteFile(out, utf8.data(), static_cast<DWORD>(utf8.size()), &written, nullptr);
+        return;
+    }
+    bool ownHandle = false;
+    if (out == nullptr || out == INVALID_HANDLE_VALUE || !GetConsoleMode(out, &mode)) {
+        if (!AttachConsole(ATTACH_PARENT_PROCESS) && GetLastError() != ERROR_ACCESS_DENIED)
+            return; // started without a console: nobody could read the line
+        out = CreateFileW(L"CONOUT$", GENERIC_READ | GENERIC_WRITE, FILE_SHARE_WRITE, nullptr,
+                          OPEN_EXISTING, 0, nullptr);
+        if (out == INVALID_HANDLE_VALUE)
+            return;
+        ownHandle = true;
+    }
+    // The console takes UTF-16, whatever its code page.
+    int length =
+        MultiByteToWideChar(CP_UTF8, 0, utf8.data(), static_cast<int>(utf8.size()), nullptr, 0);
+    std::wstring wide(static_cast<std::size_t>(length), L'\0');
+    MultiByteToWideChar(CP_UTF8, 0, utf8.data(), static_cast<int>(utf8.size()), wide.data(),
+                        length);
+    DWORD written = 0;
+    WriteConsoleW(out, wide.data(), static_cast<DWORD>(wide.size()), &written, nullptr);
+    if (ownHandle)
+        CloseHandle(out);
+}
+
+// The next message to handle. Key messages stay in the queue while the key buffer could not take
+// their codes (two for an extended key): they wait there rather than being dropped.
+bool NextMessage(MSG& message) {
+    if (KeyboardRoom() >= 2)
+        return PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE) != 0;
+    return PeekMessageW(&message, nullptr, 0, WM_KEYFIRST - 1, PM_REMOVE) != 0 ||
+           PeekMessageW(&message, nullptr, WM_KEYLAST + 1, 0xFFFF, PM_REMOVE) != 0;
+}
+
+void DestroyAll() {
+    if (window != nullptr) {
+        HWND old = window;
+        window = nullptr;
+        DestroyWindow(old);
+    }
+    UnregisterClassW(kClassName, GetModuleHandleW(nullptr));
+}
+
+} // namespace
+
+bool BackendOpen() {
+    HINSTANCE instance = GetModuleHandleW(nullptr);
+    InitDib();
+    std::memset(frame, 0, sizeof frame);
+
+    WNDCLASSEXW windowClass{};
+    windowClass.cbSize = sizeof windowClass;
+    windowClass.style = CS_HREDRAW | CS_VREDRAW; // the picture moves when the size changes
+    windowClass.lpfnWndProc = WindowProc;
+    windowClass.hInstance = instance;
+    windowClass.hIcon = LoadIconW(instance, MAKEINTRESOURCEW(kIconResource));
+    windowClass.hIconSm = static_cast<HICON>(LoadImageW(instance, MAKEINTRESOURCEW(kIconResource),
+                                                        IMAGE_ICON, GetSystemMetrics(SM_CXSMICON),
+                                                        GetSystemMetrics(SM_CYSMICON), 0));
+    windowClass.lpszClassName = kClassName;
+    if (RegisterClassExW(&windowClass) == 0)
+        return false;
+
+    const RECT area = MonitorArea(false);
+    if (area.right <= area.left || area.bottom <= area.top) {
+        UnregisterClassW(kClassName, instance);
+        return false;
+    }
+    window = CreateWindowExW(0, kClassName, kTitle, WS_POPUP, area.left, area.top,
+                             area.right - area.left, area.bottom - area.top, nullptr, nullptr,
+                             instance, nullptr);
+    if (window == nullptr) {
+        UnregisterClassW(kClassName, instance);
+        return false;
+    }
+    fullScreen = true;
+    ShowWindow(window, SW_SHOW);
+    SetForegroundWindow(window);
+    UpdateWindow(window);
+    return true;
+}
+
+void BackendClose() {
+    DestroyAll();
+}
+
+void BackendPresent(const uint8_t* framebuffer) {
+    std::memcpy(frame, framebuffer, sizeof frame);
+    ShowFrame();
+}
+
+void BackendPump(int timeoutMs) {
+    if (window == nullptr) {
+        // No window, so no key can ever come: wait without spinning.
+        if (timeoutMs != 0)
+            Sleep(timeoutMs > 0 ? static_cast<DWORD>(timeoutMs) : 100);
+        return;
+    }
+    // Asleep in the kernel until a message comes (or the time is up): no timer runs.
+    if (timeoutMs != 0)
+        MsgWaitForMultipleObjectsEx(0, nullptr, timeoutMs > 0 ? DWORD(timeoutMs) : INFINITE,
+                                    QS_ALLINPUT, MWMO_INPUTAVAILABLE);
+    MSG message;
+    while (window != nullptr && NextMessage(message)) {
+        // A number-row key gives its digit itself; its character must not follow.
+        if (NumberRowDigit(message) < 0)
+            TranslateMessage(&message);
+        DispatchMessageW(&message);
+    }
+}
+
+void BackendHalt(int code) {
+    DestroyAll();
+    std::fflush(stdout);
+    std::fflush(stderr);
+    std::exit(code);
+}
+
+void BackendConsoleLine(std::string_view line) {
+    std::string text = kam::ToUtf8(line);
+    text += "\r\n";
+    WriteLine(text);
+}

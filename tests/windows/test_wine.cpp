@@ -1,0 +1,696 @@
+// The Windows program under Wine on Xvfb, used as a pupil uses it: real key events, screenshots
+// compared pixel for pixel with what the headless backend renders for the same keys and seed;
+// and a probe on the same backend for the codes that keys give and how the picture is shown.
+#include "app/program_main.h"
+#include "platform/graph.h"
+#include "platform/headless/headless.h"
+#include "platform/palette.h"
+#include "tests/e2e/xvfb_session.h"
+#include "tests/support/program.h"
+#include "tests/windows/wine_prefix.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cctype>
+#include <chrono>
+#include <csignal>
+#include <cstdlib>
+#include <fstream>
+#include <functional>
+#include <set>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+using namespace e2e;
+using namespace std::chrono_literals;
+
+namespace {
+
+const std::string kWine = ODHAD_WINE;
+const std::string kExe = ODHAD_WINDOWS_EXE;
+const std::string kProbe = ODHAD_WINDOWS_PROBE;
+const char* const kSeed = "271828";
+constexpr const char* kGraphicsError = "BGI Error: Graphics not initialized (use InitGraph)\r\n";
+
+// The 640x480 picture the headless backend shows after these codes, with the same seed.
+std::vector<uint32_t> HeadlessPicture(const std::string& codes) {
+    setenv("ODHAD_SEED", kSeed, 1);
+    testing_support::FreshRun();
+    headless::ScriptKeys(codes);
+    headless::RunScripted(ProgramMain);
+    unsetenv("ODHAD_SEED");
+    std::vector<uint32_t> picture;
+    for (int i = 0; i < PictureWidth * PictureHeight; ++i)
+        picture.push_back(kPalette[Framebuffer()[i]]);
+    return picture;
+}
+
+// Every pixel of the screen is a palette colour (black borders included): nothing blended.
+::testing::AssertionResult Crisp(const Screenshot& shot) {
+    const std::set<uint32_t> palette(std::begin(kPalette), std::end(kPalette));
+    for (int y = 0; y < shot.Height(); ++y)
+        for (int x = 0; x < shot.Width(); ++x)
+            if (!palette.contains(shot.At(x, y)))
+                return ::testing::AssertionFailure() << "blended colour at " << x << "," << y;
+    return ::testing::AssertionSuccess();
+}
+
+std::string Hex(uint32_t rgb) {
+    char text[8];
+    std::snprintf(text, sizeof text, "%06X", rgb);
+    return text;
+}
+
+// Every screen pixel of the area as the frame makes it: each picture pixel a square block of its
+// palette colour, black around the picture.
+::testing::AssertionResult ShowsExactly(const Screenshot& shot, const PictureFit& fit,
+                                        const std::vector<uint32_t>& picture,
+                                        const Geometry& area) {
+    const int scale = static_cast<int>(fit.scale);
+    if (scale != fit.scale)
+        return ::testing::AssertionFailure() << "the scale " << fit.scale << " is not whole";
+    const Geometry bounds = fit.Bounds();
+    long wrong = 0;
+    std::ostringstream first;
+    for (int y = area.y; y < area.y + area.height; ++y)
+        for (int x = area.x; x < area.x + area.width; ++x) {
+            uint32_t want = 0;
+            if (x >= bounds.x && x < bounds.x + bounds.width && y >= bounds.y &&
+                y < bounds.y + bounds.height)
+                want = picture[static_cast<std::size_t>((y - bounds.y) / scale) * PictureWidth +
+                               (x - bounds.x) / scale];
+            uint32_t got = shot.At(x, y);
+            if (got != want && wrong++ < 5)
+                first << "\n  screen " << x << "," << y << ": " << Hex(got) << ", expected "
+                      << Hex(want);
+        }
+    if (wrong == 0)
+        return ::testing::AssertionSuccess();
+    return ::testing::AssertionFailure() << wrong << " pixels differ; first:" << first.str();
+}
+
+// --- The program, screen by screen --------------------------------------------------------
+
+struct ProgramCase {
+    int width;
+    int height;
+    PictureFit fit; // where the picture must be: whole-number scales, centred
+};
+
+void PrintTo(const ProgramCase& c, std::ostream* out) {
+    *out << c.width << "x" << c.height;
+}
+
+class WineProgram : public ::testing::TestWithParam<ProgramCase> {};
+
+// Keys as xdotool names them, and the codes the headless backend gets for them.
+struct Keys {
+    std::string names;
+    std::string codes;
+};
+
+const Keys kDown{"Down", std::string("\0P", 2)};
+const Keys kUp{"Up", std::string("\0H", 2)};
+const Keys kEnter{"Return", "\r"};
+const Keys kEsc{"Escape", "\x1b"};
+
+TEST_P(WineProgram, MenuAndAnAttemptInEachKindArePixelForPixelTheHeadlessScreens) {
+    const ProgramCase& c = GetParam();
+    XvfbSession session(c.width, c.height);
+    wine::Prefix prefix;
+    LaunchOptions options = prefix.Options(kExe);
+    options.env.push_back({"ODHAD_SEED", kSeed});
+    App app = session.Launch(kWine, options);
+
+    std::string typed;
+    // The whole screen after the keys: the picture where it belongs, black around it.
+    auto expect = [&](const std::string& what) {
+        const std::vector<uint32_t> picture = HeadlessPicture(typed);
+        std::optional<Screenshot> last;
+        try {
+            app.WaitForScreen(
+                [&](const Screenshot& shot) {
+                    last = shot;
+                    return ReadPicture(shot, c.fit) == picture;
+                },
+                10s, what);
+        } catch (const Failure& failure) {
+            ADD_FAILURE() << failure.what();
+            throw;
+        }
+        EXPECT_TRUE(ShowsExactly(*last, c.fit, picture, session.Screen())) << what;
+        return picture;
+    };
+    auto press = [&](const Keys& keys, const std::string& what) {
+        app.Key(keys.names);
+        typed += keys.codes;
+        return expect(what);
+    };
+
+    expect("the menu");
+    EXPECT_TRUE(Crisp(session.TakeScreenshot()));
+    for (int kind = 1; kind <= 3; ++kind) {
+        SCOPED_TRACE("kind of practice " + std::to_string(kind));
+        for (int i = 1; i < kind; ++i)
+            press(kDown, "the pointer moved down");
+        auto task = press(kEnter, "the first task");
+        auto at = [&](int x, int y) {
+            return task[static_cast<std::size_t>(y) * PictureWidth + x];
+        };
+        // Tell the task by its screen, as a pupil does, and answer it.
+        if (at(441, 7) == kPalette[0]) {
+            press({"4 2 Return", "42\r"}, "the results of an estimate");
+        } else if (at(281, 7) == kPalette[0]) {
+            press({"1 Return", "1\r"}, "the denominator field");
+            press({"3 Return", "3\r"}, "the results of a fraction");
+        } else {
+            press(kUp, "one step more");
+            press({"Left Left", std::string("\0K\0K", 4)}, "two fast steps");
+            press(kEnter, "the results of an adjustment");
+        }
+        EXPECT_TRUE(Crisp(session.TakeScreenshot()));
+        press(kEsc, "the menu again");
+    }
+    app.Key("Escape");
+    EXPECT_EQ(app.WaitExit(10s), 0) << app.Proc().Report();
+}
+
+INSTANTIATE_TEST_SUITE_P(Screens, WineProgram,
+                         ::testing::Values(ProgramCase{640, 480, {1, 0, 0}},
+                                           ProgramCase{1920, 1080, {2, 320, 60}}),
+                         [](const auto& info) {
+                             return "Screen" + std::to_string(info.param.width) + "x" +
+                                    std::to_string(info.param.height);
+                         });
+
+// Started and waiting in the menu.
+App LaunchProgram(XvfbSession& session, const wine::Prefix& prefix) {
+    LaunchOptions options = prefix.Options(kExe);
+    options.env.push_back({"ODHAD_SEED", kSeed});
+    return session.Launch(kWine, options);
+}
+
+void ExpectPicture(App& app, const PictureFit& fit, const std::string& codes,
+                   const std::string& what) {
+    const std::vector<uint32_t> picture = HeadlessPicture(codes);
+    app.WaitForScreen([&](const Screenshot& s) { return ReadPicture(s, fit) == picture; }, 10s,
+                      what);
+}
+
+TEST(WineProgramEnd, EscInTheMenuEndsWithZero) {
+    XvfbSession session(640, 480);
+    wine::Prefix prefix;
+    App app = LaunchProgram(session, prefix);
+    ExpectPicture(app, {1, 0, 0}, "", "the menu");
+    app.Key("Escape");
+    EXPECT_EQ(app.WaitExit(10s), 0) << app.Proc().Report();
+    EXPECT_EQ(app.Proc().Stderr(), "");
+}
+
+TEST(WineProgramEnd, ClosingTheWindowInTheMenuOrInATaskEndsWithZero) {
+    for (bool inTask : {false, true}) {
+        SCOPED_TRACE(inTask ? "in a task" : "in the menu");
+        XvfbSession session(640, 480);
+        wine::Prefix prefix;
+        App app = LaunchProgram(session, prefix);
+        if (inTask) {
+            app.Key("Down Return");
+            ExpectPicture(app, {1, 0, 0}, kDown.codes + kEnter.codes, "the first task");
+        }
+        app.Close();
+        EXPECT_EQ(app.WaitExit(10s), 0) << app.Proc().Report();
+        EXPECT_EQ(app.Proc().Stderr(), "");
+    }
+}
+
+TEST(WineProgramEnd, AHeldEscLeavesTheTaskButNotTheProgram) {
+    XvfbSession session(640, 480);
+    wine::Prefix prefix;
+    App app = LaunchProgram(session, prefix);
+    app.Key("Return");
+    ExpectPicture(app, {1, 0, 0}, kEnter.codes, "the first task");
+    app.KeyDown("Escape");
+    std::this_thread::sleep_for(1500ms); // well past the server's auto-repeat delay
+    app.KeyUp("Escape");
+    ExpectPicture(app, {1, 0, 0}, kEnter.codes + kEsc.codes, "the menu");
+    std::this_thread::sleep_for(300ms);
+    EXPECT_FALSE(app.Proc().Exited()) << app.Proc().Report();
+    app.Key("Escape");
+    EXPECT_EQ(app.WaitExit(10s), 0) << app.Proc().Report();
+}
+
+TEST(WineProgramEnd, WithoutADisplayItSaysSoAndEndsWithOne) {
+    wine::Prefix prefix;
+    EnvChanges env = prefix.Env();
+    env.push_back({"DISPLAY", std::nullopt});
+    env.push_back({"WAYLAND_DISPLAY", std::nullopt});
+    RunResult r = e2e::Run({kWine, kExe}, 60000ms, env);
+    EXPECT_EQ(r.exitCode, 1);
+    EXPECT_EQ(r.err, kGraphicsError);
+    EXPECT_EQ(r.out, "");
+}
+
+// The window carries the program's icon from the exe's resources (the desktop's task bar shows
+// it): the pie drawn in the palette's blue and white, not Wine's own.
+TEST(WineProgramEnd, TheWindowHasTheProgramsIcon) {
+    XvfbSession session(640, 480);
+    wine::Prefix prefix;
+    App app = LaunchProgram(session, prefix);
+    RunResult r = session.Tool({"xprop", "-id", app.Window(), "-notype", "32c", "_NET_WM_ICON"});
+    // "_NET_WM_ICON = w, h, pixels..., w, h, pixels...", each pixel as ARGB.
+    std::vector<uint32_t> values;
+    std::istringstream in(r.out.substr(r.out.find('=') + 1));
+    for (std::string item; std::getline(in, item, ',');)
+        values.push_back(static_cast<uint32_t>(std::stoul(item)));
+    std::set<uint32_t> opaque;
+    std::vector<std::pair<uint32_t, uint32_t>> sizes;
+    for (std::size_t i = 0; i + 2 <= values.size();) {
+        const uint32_t w = values[i];
+        const uint32_t h = values[i + 1];
+        ASSERT_LE(i + 2 + std::size_t(w) * h, values.size()) << r.out.substr(0, 200);
+        sizes.emplace_back(w, h);
+        for (std::size_t k = 0; k < std::size_t(w) * h; ++k)
+            if ((values[i + 2 + k] >> 24) == 0xFF)
+                opaque.insert(values[i + 2 + k] & 0xFFFFFF);
+        i += 2 + std::size_t(w) * h;
+    }
+    EXPECT_FALSE(sizes.empty()) << r.out.substr(0, 200);
+    EXPECT_TRUE(opaque.contains(kPalette[1]));
+    EXPECT_TRUE(opaque.contains(kPalette[15]));
+    for (uint32_t rgb : opaque)
+        EXPECT_TRUE(std::find(std::begin(kPalette), std::end(kPalette), rgb) != std::end(kPalette))
+            << Hex(rgb) << " is no colour of the program's icon";
+    app.Key("Escape");
+    EXPECT_EQ(app.WaitExit(10s), 0) << app.Proc().Report();
+}
+
+// Started from a terminal, the program has a console (Wine makes one of the terminal, as Windows
+// gives one to cmd.exe and lends it to the programs started there): the line must reach it.
+TEST(WineProgramEnd, WithoutADisplayItSaysSoOnTheConsoleItWasStartedFrom) {
+    const std::string exe = "'" + kWine + "' '" + kExe + "'";
+    const std::string fromCmd = "'" + kWine + "' cmd /c '" + wine::WindowsPath(kExe) + "'";
+    for (const std::string& command : {exe, fromCmd}) {
+        SCOPED_TRACE(command);
+        wine::Prefix prefix;
+        EnvChanges env = prefix.Env();
+        env.push_back({"DISPLAY", std::nullopt});
+        env.push_back({"WAYLAND_DISPLAY", std::nullopt});
+        // script(1) runs it on a terminal of its own and ends with its exit code.
+        RunResult r = e2e::Run({"script", "--quiet", "--return", "--command", command, "/dev/null"},
+                               60000ms, env);
+        if (command == exe) {
+            EXPECT_EQ(r.exitCode, 1); // cmd.exe gives its own
+        }
+        // The console's own control sequences and line ends aside, exactly the one line.
+        std::string text;
+        for (std::size_t i = 0; i < r.out.size(); ++i) {
+            if (r.out[i] == '\x1b') {
+                while (i < r.out.size() && !std::isalpha(static_cast<unsigned char>(r.out[i])))
+                    ++i;
+                continue;
+            }
+            if (r.out[i] != '\r')
+                text.push_back(r.out[i]);
+        }
+        EXPECT_EQ(text, "BGI Error: Graphics not initialized (use InitGraph)\n") << r.out;
+    }
+}
+
+// --- The probe: the picture and the codes ---------------------------------------------------
+
+// The probe draws a fixed picture with all 16 colours and single-pixel detail, writes it to its
+// argument and then prints each code it reads, one a line, until ESC.
+App LaunchProbe(XvfbSession& session, const wine::Prefix& prefix, const TempDir& dir) {
+    return session.Launch(kWine, prefix.Options(kProbe, {wine::WindowsPath(dir.File("frame"))}));
+}
+
+std::vector<uint32_t> ReadFrame(const TempDir& dir) {
+    std::ifstream in(dir.File("frame"), std::ios::binary);
+    std::vector<uint8_t> frame((std::istreambuf_iterator<char>(in)),
+                               std::istreambuf_iterator<char>());
+    if (frame.size() != static_cast<std::size_t>(PictureWidth) * PictureHeight)
+        throw Failure("the probe's frame file has " + std::to_string(frame.size()) + " bytes");
+    std::vector<uint32_t> picture;
+    for (uint8_t c : frame)
+        picture.push_back(kPalette[c & 15]);
+    return picture;
+}
+
+struct ScreenCase {
+    int width;
+    int height;
+    Geometry picture;
+};
+
+void PrintTo(const ScreenCase& c, std::ostream* out) {
+    *out << c.width << "x" << c.height;
+}
+
+class WinePicture : public ::testing::TestWithParam<ScreenCase> {};
+
+// The corners of the picture in their colours and black just outside, the screen crisp; at a
+// whole-number scale every screen pixel exactly.
+TEST_P(WinePicture, FillsTheScreenAsItShould) {
+    const ScreenCase& c = GetParam();
+    XvfbSession session(c.width, c.height);
+    wine::Prefix prefix;
+    TempDir dir;
+    App app = LaunchProbe(session, prefix, dir);
+    const std::vector<uint32_t> frame = ReadFrame(dir);
+    const Geometry& p = c.picture;
+    const Screenshot shot = app.WaitForScreen(
+        [&](const Screenshot& s) { return s.At(p.x, p.y) == kPalette[15]; }, 10s, "the picture");
+    EXPECT_TRUE(Crisp(shot));
+    EXPECT_EQ(shot.At(p.x + p.width - 1, p.y), kPalette[12]);
+    EXPECT_EQ(shot.At(p.x, p.y + p.height - 1), kPalette[10]);
+    EXPECT_EQ(shot.At(p.x + p.width - 1, p.y + p.height - 1), kPalette[9]);
+    if (p.x > 0) {
+        EXPECT_EQ(shot.At(p.x - 1, p.y), 0u);
+        EXPECT_EQ(shot.At(p.x + p.width, p.y), 0u);
+    }
+    if (p.y > 0) {
+        EXPECT_EQ(shot.At(p.x, p.y - 1), 0u);
+        EXPECT_EQ(shot.At(p.x, p.y + p.height), 0u);
+    }
+    if (p.width % PictureWidth == 0) {
+        const int scale = p.width / PictureWidth;
+        EXPECT_TRUE(ShowsExactly(shot, {double(scale), p.x, p.y}, frame, session.Screen()));
+    }
+    app.Key("Escape");
+    EXPECT_EQ(app.WaitExit(10s), 0) << app.Proc().Report();
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Screens, WinePicture,
+    ::testing::Values(ScreenCase{640, 480, {0, 0, 640, 480}},       // 1:1
+                      ScreenCase{1280, 1024, {0, 32, 1280, 960}},   // 2x, bars above and below
+                      ScreenCase{1920, 1080, {320, 60, 1280, 960}}, // 2x, not 2.25x
+                      ScreenCase{1366, 768, {171, 0, 1024, 768}}),  // below 2x: the whole height
+    [](const auto& info) {
+        return "Screen" + std::to_string(info.param.width) + "x" +
+               std::to_string(info.param.height);
+    });
+
+std::vector<int> Codes(const std::vector<std::string>& lines, std::size_t from, std::size_t to) {
+    std::vector<int> codes;
+    for (std::size_t i = from; i < to; ++i)
+        codes.push_back(std::stoi(lines[i]));
+    return codes;
+}
+
+enum class Send { Keys, Text };
+
+struct KeyCase {
+    std::string keys; // xdotool key names, or the text to type
+    std::vector<int> codes;
+    Send how = Send::Keys;
+};
+
+// Sends each case's keys followed by a marker key and expects exactly the case's codes before
+// the marker's: a code delivered twice, or one too many, shows up between them.
+void ExpectCodes(App& app, const std::vector<KeyCase>& cases) {
+    constexpr int kMarker = 'x';
+    std::size_t seen = CompleteLines(app.Proc().Stdout()).size();
+    for (const KeyCase& c : cases) {
+        SCOPED_TRACE(c.keys);
+        if (c.how == Send::Keys)
+            app.Key(c.keys);
+        else
+            app.Type(c.keys);
+        app.Key("x");
+        std::vector<int> got;
+        app.Proc().WaitForStdout(
+            [&](const std::string& out) {
+                auto lines = CompleteLines(out);
+                for (std::size_t i = seen; i < lines.size(); ++i)
+                    if (std::stoi(lines[i]) == kMarker) {
+                        got = Codes(lines, seen, i);
+                        seen = i + 1;
+                        return true;
+                    }
+                return false;
+            },
+            10s, "the codes of \"" + c.keys + "\"");
+        EXPECT_EQ(got, c.codes);
+    }
+}
+
+std::vector<int> Digits() {
+    std::vector<int> codes;
+    for (int c = '0'; c <= '9'; ++c)
+        codes.push_back(c);
+    return codes;
+}
+
+TEST(WineKeys, EveryKeyGivesItsCodesExactlyOnce) {
+    XvfbSession session(640, 480);
+    wine::Prefix prefix;
+    TempDir dir;
+    App app = LaunchProbe(session, prefix, dir);
+    ExpectCodes(app,
+                {
+                    {"Down", {0, 80}},
+                    {"Up", {0, 72}},
+                    {"Left", {0, 75}},
+                    {"Right", {0, 77}},
+                    {"Delete", {0, 83}},
+                    {"Home", {0, 71}},
+                    {"End", {0, 79}},
+                    {"Prior", {0, 73}},
+                    {"Next", {0, 81}},
+                    {"Insert", {0, 82}},
+                    {"F1 F2 F3 F4 F5 F6 F7 F8 F9 F10",
+                     {0, 59, 0, 60, 0, 61, 0, 62, 0, 63, 0, 64, 0, 65, 0, 66, 0, 67, 0, 68}},
+                    {"F12", {0, 134}},
+                    {"Return", {13}},
+                    {"KP_Enter", {13}},
+                    {"BackSpace", {8}},
+                    {"Tab", {9}},
+                    {"space", {32}},
+                    {"S", {83}},
+                    {"s", {115}},
+                    {"shift+s", {83}},
+                    {"shift+h shift+p shift+k shift+m", {72, 80, 75, 77}},
+                    {"0 1 2 3 4 5 6 7 8 9", Digits()},
+                    // The number row gives digits with Shift too.
+                    {"shift+1 shift+2 shift+9 shift+0", {'1', '2', '9', '0'}},
+                    {"ctrl+s ctrl+1 ctrl+Down ctrl+space", {}},
+                    // Xvfb starts with NumLock off: the keypad moves.
+                    {"KP_Up KP_Down KP_Left KP_Right KP_Home KP_End KP_Prior KP_Next KP_Insert "
+                     "KP_Delete KP_Begin",
+                     {0, 72, 0, 80, 0, 75, 0, 77, 0, 71, 0, 79, 0, 73, 0, 81, 0, 82, 0, 83}},
+                    {"Num_Lock", {}},
+                    {"KP_Insert KP_End KP_Down KP_Next KP_Left KP_Begin KP_Right KP_Home "
+                     "KP_Up KP_Prior",
+                     Digits()},
+                    {"KP_Add KP_Subtract KP_Multiply KP_Divide", {'+', '-', '*', '/'}},
+                    {"Num_Lock", {}},
+                    {"KP_Up", {0, 72}},
+                    {"S0s", {83, 48, 115}, Send::Text},
+                });
+    app.Key("Escape");
+    EXPECT_EQ(app.WaitExit(10s), 0) << app.Proc().Report();
+    EXPECT_EQ(CompleteLines(app.Proc().Stdout()).back(), "27\r");
+}
+
+TEST(WineKeys, CzechLayoutGivesDigitsOnTheNumberRowAndKamenickyLetters) {
+    XvfbSession session(640, 480);
+    session.SetKeyboardLayout("cz");
+    wine::Prefix prefix;
+    TempDir dir;
+    App app = LaunchProbe(session, prefix, dir);
+    ExpectCodes(app, {
+                         // The number row without Shift: + ě š č ř ž ý á í é on this layout.
+                         {"plus ecaron scaron ccaron rcaron zcaron yacute aacute iacute eacute",
+                          {'1', '2', '3', '4', '5', '6', '7', '8', '9', '0'}},
+                         {"0 1 2 3 4 5 6 7 8 9", Digits()}, // with Shift on this layout
+                         {"uring uacute", {150, 163}},
+                         {"shift+uring shift+uacute", {'"', '/'}},
+                         {"z y", {'z', 'y'}},
+                         {"EuroSign", {}}, // no Kamenicky code
+                     });
+}
+
+TEST(WineKeys, HeldKeysRepeatWithOrWithoutACharacter) {
+    XvfbSession session(640, 480);
+    wine::Prefix prefix;
+    TempDir dir;
+    App app = LaunchProbe(session, prefix, dir);
+    const std::pair<const char*, std::vector<int>> cases[] = {
+        {"Down", {0, 80}},
+        {"BackSpace", {8}},
+        {"a", {'a'}},
+        {"4", {'4'}},
+    };
+    std::size_t seen = 0;
+    for (const auto& held : cases) {
+        const char* key = held.first;
+        const std::vector<int>& once = held.second;
+        SCOPED_TRACE(key);
+        app.KeyDown(key);
+        app.Proc().WaitForStdout(
+            [&](const std::string& out) {
+                return CompleteLines(out).size() >= seen + 3 * once.size();
+            },
+            10s, std::string("repeats of ") + key);
+        app.KeyUp(key);
+        app.Key("x");
+        app.Proc().WaitForStdout(
+            [&](const std::string& out) { return CompleteLines(out).back() == "120\r"; }, 10s,
+            "the marker key");
+        auto lines = CompleteLines(app.Proc().Stdout());
+        std::vector<int> got = Codes(lines, seen, lines.size() - 1);
+        seen = lines.size();
+        ASSERT_GE(got.size(), 3 * once.size());
+        ASSERT_EQ(got.size() % once.size(), 0u);
+        for (std::size_t i = 0; i < got.size(); i += once.size())
+            EXPECT_EQ(std::vector<int>(got.begin() + i, got.begin() + i + once.size()), once);
+    }
+}
+
+// A stall (a busy school PC) while keys come: more codes than the key buffer holds must wait in
+// the message queue, none dropped, the key behind them included.
+TEST(WineKeys, NoKeyIsLostAfterAStall) {
+    XvfbSession session(640, 480);
+    wine::Prefix prefix;
+    TempDir dir;
+    App app = LaunchProbe(session, prefix, dir);
+    constexpr int kArrows = 300; // 600 codes
+    std::string keys;
+    for (int i = 0; i < kArrows; ++i)
+        keys += "Down ";
+    app.Proc().Signal(SIGSTOP);
+    try {
+        app.Key(keys + "Return x");
+    } catch (...) {
+        app.Proc().Signal(SIGCONT);
+        throw;
+    }
+    app.Proc().Signal(SIGCONT);
+    app.Proc().WaitForStdout(
+        [](const std::string& out) {
+            auto lines = CompleteLines(out);
+            return !lines.empty() && lines.back() == "120\r";
+        },
+        30s, "the marker key");
+    std::vector<int> expected;
+    for (int i = 0; i < kArrows; ++i) {
+        expected.push_back(0);
+        expected.push_back(80);
+    }
+    expected.push_back(13);
+    expected.push_back('x');
+    auto lines = CompleteLines(app.Proc().Stdout());
+    EXPECT_EQ(Codes(lines, 0, lines.size()), expected);
+}
+
+Geometry WaitForGeometry(App& app, const std::function<bool(const Geometry&)>& ok,
+                         const std::string& what) {
+    Geometry g;
+    auto deadline = std::chrono::steady_clock::now() + 10s;
+    while (!ok(g = app.WindowGeometry())) {
+        if (std::chrono::steady_clock::now() >= deadline)
+            throw Failure("the window did not become " + what + "; it is " +
+                          std::to_string(g.width) + "x" + std::to_string(g.height) + " at " +
+                          std::to_string(g.x) + "," + std::to_string(g.y));
+        std::this_thread::sleep_for(20ms);
+    }
+    return g;
+}
+
+struct WindowCase {
+    int width;
+    int height;
+    int windowWidth;
+    int windowHeight;
+};
+
+void PrintTo(const WindowCase& c, std::ostream* out) {
+    *out << c.width << "x" << c.height;
+}
+
+class WineWindowMode : public ::testing::TestWithParam<WindowCase> {};
+
+TEST_P(WineWindowMode, F11SwitchesToAWindowAndBackWithoutTheProgramSeeingAKey) {
+    const WindowCase& c = GetParam();
+    XvfbSession session(c.width, c.height);
+    wine::Prefix prefix;
+    TempDir dir;
+    App app = LaunchProbe(session, prefix, dir);
+    const std::vector<uint32_t> frame = ReadFrame(dir);
+
+    app.Key("F11");
+    WaitForGeometry(
+        app,
+        [&](const Geometry& g) { return g.width == c.windowWidth && g.height == c.windowHeight; },
+        std::to_string(c.windowWidth) + "x" + std::to_string(c.windowHeight));
+    // Where the window is now: the window manager may still move it after the size changed.
+    app.WaitForScreen(
+        [&](const Screenshot& s) {
+            const Geometry window = app.WindowGeometry();
+            const PictureFit inWindow{double(c.windowWidth / PictureWidth), window.x, window.y};
+            return static_cast<bool>(ShowsExactly(s, inWindow, frame, window));
+        },
+        10s, "the picture in the window");
+
+    app.Key("F11");
+    WaitForGeometry(
+        app, [&](const Geometry& g) { return g == session.Screen(); }, "full screen");
+    const PictureFit full = PictureFit::Within(session.Screen());
+    app.WaitForScreen(
+        [&](const Screenshot& s) {
+            return static_cast<bool>(ShowsExactly(s, full, frame, session.Screen()));
+        },
+        10s, "the picture on the whole screen");
+
+    app.Key("a Escape");
+    EXPECT_EQ(app.WaitExit(10s), 0) << app.Proc().Report();
+    EXPECT_EQ(app.Proc().Stdout(), "97\r\n27\r\n");
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Screens, WineWindowMode,
+    ::testing::Values(WindowCase{1280, 1024, 640, 480},   // twice the picture and a frame: too big
+                      WindowCase{1920, 1440, 1280, 960}), // room for twice the picture
+    [](const auto& info) {
+        return "Screen" + std::to_string(info.param.width) + "x" +
+               std::to_string(info.param.height);
+    });
+
+// On a screen as small as the picture a framed window cannot show it 1:1: it shrinks to what fits,
+// the whole picture still in it, never cropped.
+TEST(WineWindowModeSmall, OnAScreenOfThePicturesSizeTheWindowShowsAllOfIt) {
+    XvfbSession session(640, 480);
+    wine::Prefix prefix;
+    TempDir dir;
+    App app = LaunchProbe(session, prefix, dir);
+    app.Key("F11");
+    WaitForGeometry(
+        app, [&](const Geometry& g) { return g.width > 0 && g.width < PictureWidth; },
+        "smaller than the screen");
+    // Where the window is once it shows the picture: the window manager may still move it.
+    Geometry g;
+    const Screenshot shot = app.WaitForScreen(
+        [&](const Screenshot& s) {
+            g = app.WindowGeometry();
+            return g.x >= 0 && g.y >= 0 && g.x < s.Width() && g.y < s.Height() &&
+                   s.At(g.x, g.y) == kPalette[15];
+        },
+        10s, "the picture in the window");
+    EXPECT_LE(g.x + g.width, session.Width());
+    EXPECT_LE(g.y + g.height, session.Height());
+    EXPECT_GE(g.x, 0);
+    EXPECT_GE(g.y, 0);
+    EXPECT_NEAR(g.height, g.width * 3 / 4, 1);
+    // The picture's corners in their colours.
+    EXPECT_EQ(shot.At(g.x + g.width - 1, g.y), kPalette[12]);
+    EXPECT_EQ(shot.At(g.x, g.y + g.height - 1), kPalette[10]);
+    EXPECT_EQ(shot.At(g.x + g.width - 1, g.y + g.height - 1), kPalette[9]);
+    app.Key("Escape");
+    EXPECT_EQ(app.WaitExit(10s), 0) << app.Proc().Report();
+}
+
+} // namespace
