@@ -47,6 +47,8 @@ SDL_Surface* staging = nullptr;
 
 // What F11 switches: the picture on the whole screen, or in a window.
 bool fullScreen = true;
+// A window placed before its frame's size was known, to be placed again once it is.
+bool placeAgain = false;
 
 // SIGTERM or SIGINT before SDL_Init, which then turns them into SDL_QUIT: noted, so that the
 // program still ends with 0 when it comes.
@@ -300,12 +302,14 @@ void ApplyMode() {
     int left = 0;
     int bottom = 0;
     int right = 0;
+    placeAgain = false;
     if (managed) {
         // A window manager may have made the window full screen from its state.
         x11::RequestFullScreen(false);
         if (SDL_GetWindowBordersSize(window, &top, &left, &bottom, &right) != 0 || top == 0) {
             top = kFrameTop;
             left = right = bottom = kFrameSide;
+            placeAgain = true;
         }
     } else {
         x11::SetFullScreenProperty(false);
@@ -319,6 +323,14 @@ void ApplyMode() {
     SDL_SetWindowSize(window, width, height);
     SDL_SetWindowPosition(window, usable.x + left + (roomWidth - width) / 2,
                           usable.y + top + (roomHeight - height) / 2);
+}
+
+// Once the window manager has framed the window, its frame's size is known.
+void PlaceAgainIfFramed() {
+    int top = 0;
+    if (placeAgain && !fullScreen &&
+        SDL_GetWindowBordersSize(window, &top, nullptr, nullptr, nullptr) == 0 && top > 0)
+        ApplyMode();
 }
 
 // F11: every press switches, however fast they come.
@@ -483,8 +495,13 @@ void Handle(const SDL_Event& event) {
         switch (event.window.event) {
         case SDL_WINDOWEVENT_CLOSE:
             Quit();
-        case SDL_WINDOWEVENT_EXPOSED:
+        case SDL_WINDOWEVENT_MOVED:
+            PlaceAgainIfFramed();
+            break;
         case SDL_WINDOWEVENT_SIZE_CHANGED:
+            PlaceAgainIfFramed();
+            [[fallthrough]];
+        case SDL_WINDOWEVENT_EXPOSED:
         case SDL_WINDOWEVENT_SHOWN:
         case SDL_WINDOWEVENT_RESTORED:
             surfaceCurrent = false;

@@ -1,5 +1,7 @@
 #include "tests/e2e/xvfb_session.h"
 
+#include "platform/scale.h"
+
 #include <fcntl.h>
 #include <poll.h>
 #include <sys/prctl.h>
@@ -398,11 +400,9 @@ bool Screenshot::SavePpm(const std::string& path) const {
 }
 
 PictureFit PictureFit::Within(const Geometry& area) {
-    // As SDL's logical size does it: the whole scale that keeps 4:3, the picture centred.
-    double scale = std::min(double(area.width) / PictureWidth, double(area.height) / PictureHeight);
-    int w = static_cast<int>(PictureWidth * scale);
-    int h = static_cast<int>(PictureHeight * scale);
-    return {scale, area.x + (area.width - w) / 2, area.y + (area.height - h) / 2};
+    const PictureScale fit = FitPicture(area.width, area.height);
+    const double scale = fit.scale > 0 ? fit.scale : double(fit.width) / PictureWidth;
+    return {scale, area.x + fit.x, area.y + fit.y};
 }
 
 Geometry PictureFit::PixelRect(int px, int py) const {
@@ -570,7 +570,7 @@ Screenshot App::WaitForScreen(const std::function<bool(const Screenshot&)>& ok, 
 
 // --- XvfbSession -----------------------------------------------------------------------------
 
-XvfbSession::XvfbSession(int width, int height) : width_(width), height_(height) {
+XvfbSession::XvfbSession(int width, int height, Manager manager) : width_(width), height_(height) {
     const std::pair<const char*, const char*> tools[] = {
         {"Xvfb", "xvfb"},          {"openbox", "openbox"}, {"xdotool", "xdotool"},
         {"import", "imagemagick"}, {"wmctrl", "wmctrl"},   {"xwininfo", "x11-utils"},
@@ -619,14 +619,23 @@ XvfbSession::XvfbSession(int width, int height) : width_(width), height_(height)
     number.pop_back();
     display_ = ":" + number;
 
-    // A full-screen window gets the screen's size from the window manager. Openbox runs the
-    // startup command once it handles new windows; a window mapped while it still starts up
-    // may never be managed, and SDL would wait for it forever.
+    if (manager == Manager::Openbox) {
+        StartWindowManager();
+        WaitForWindowManager(Ms(10000));
+    }
+}
+
+void XvfbSession::StartWindowManager() {
+    // Openbox runs the startup command once it handles new windows.
+    windowManager_ = Process::Spawn(
+        {"openbox", "--sm-disable", "--startup", "touch " + dir_.File("openbox-ready")},
+        {{{"DISPLAY", display_}}, dir_.File("openbox.log"), -1});
+}
+
+void XvfbSession::WaitForWindowManager(Ms timeout) {
     const std::string readyFile = dir_.File("openbox-ready");
-    windowManager_ = Process::Spawn({"openbox", "--sm-disable", "--startup", "touch " + readyFile},
-                                    {{{"DISPLAY", display_}}, dir_.File("openbox.log"), -1});
     bool managed = PollUntil(
-        [&] { return !windowManager_.Exited() && std::filesystem::exists(readyFile); }, Ms(10000));
+        [&] { return !windowManager_.Exited() && std::filesystem::exists(readyFile); }, timeout);
     if (!managed)
         throw Failure("openbox did not take over the display " + display_ + "\n" + LogTail());
 }
@@ -671,20 +680,29 @@ void XvfbSession::SetKeyboardLayout(const std::string& layout) {
 }
 
 App XvfbSession::Launch(const std::string& path, const LaunchOptions& options) {
+    return Attach(Start(path, options), options);
+}
+
+Process XvfbSession::Start(const std::string& path, const LaunchOptions& options) {
     std::vector<std::string> argv = {path};
     argv.insert(argv.end(), options.args.begin(), options.args.end());
     // Only this display: a Wayland desktop around the test run must not get the window.
     EnvChanges env = {
         {"DISPLAY", display_}, {"WAYLAND_DISPLAY", std::nullopt}, {"WAYLAND_SOCKET", std::nullopt}};
     env.insert(env.end(), options.env.begin(), options.env.end());
-    App app(*this, Process::Spawn(argv, {env, "", -1}));
+    return Process::Spawn(argv, {env, "", -1});
+}
+
+App XvfbSession::Attach(Process process, const LaunchOptions& options) {
+    App app(*this, std::move(process));
 
     auto deadline = Clock::now() + options.timeout;
     auto left = [&] {
         return std::max(Ms(0), std::chrono::duration_cast<Ms>(deadline - Clock::now()));
     };
     app.FindWindow(options.windowName, left());
-    app.Focus(left());
+    if (options.activate)
+        app.Focus(left());
     if (options.ready) {
         app.WaitForScreen(options.ready, left(), "the first frame");
     } else {
