@@ -579,9 +579,8 @@ bool BackendOpen() {
     SDL_EventState(SDL_SYSWMEVENT, SDL_ENABLE);
     fullScreen = true;
     if (x11::Attach(window)) {
+        // Without a window manager: a window that covers the screen, mapped as it is.
         ApplyMode();
-        // Mapped full screen at once where a window manager runs or takes the window later.
-        x11::SetFullScreenProperty(true);
         x11::Map();
     } else {
         SDL_EventState(SDL_SYSWMEVENT, SDL_IGNORE);
