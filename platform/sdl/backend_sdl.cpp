@@ -51,16 +51,28 @@ bool fullScreen = true;
 bool placeAgain = false;
 
 // SIGTERM or SIGINT before SDL_Init, which then turns them into SDL_QUIT: noted, so that the
-// program still ends with 0 when it comes.
+// program still ends with 0 when it comes. A signal that was ignored when the program started
+// stays ignored.
 volatile std::sig_atomic_t earlySignal = 0;
 extern "C" void NoteSignal(int signal) {
     earlySignal = signal;
 }
+void NoteEarly(int signal) {
+    struct sigaction now {};
+    if (sigaction(signal, nullptr, &now) == 0 && now.sa_handler == SIG_DFL)
+        std::signal(signal, NoteSignal);
+}
 const bool earlySignalsNoted = [] {
-    std::signal(SIGTERM, NoteSignal);
-    std::signal(SIGINT, NoteSignal);
+    NoteEarly(SIGTERM);
+    NoteEarly(SIGINT);
     return true;
 }();
+// Back to the default for SDL, which takes a signal over only from its default.
+void HandOverEarly(int signal) {
+    struct sigaction now {};
+    if (sigaction(signal, nullptr, &now) == 0 && now.sa_handler == NoteSignal)
+        std::signal(signal, SIG_DFL);
+}
 
 // Whether the text of the last key press counts: not with Ctrl or Alt held. A key's text comes
 // right after its key press.
@@ -350,6 +362,7 @@ int FilterEvent(void*, SDL_Event* event) {
         x11::HandleEvent(*event->syswm.msg);
     return 0;
 }
+
 [[noreturn]] void Quit() {
     CloseGraph();
     BackendHalt(0);
@@ -550,8 +563,8 @@ bool BackendOpen() {
     sigaddset(&signals, SIGTERM);
     sigaddset(&signals, SIGINT);
     pthread_sigmask(SIG_BLOCK, &signals, &previous);
-    std::signal(SIGTERM, SIG_DFL);
-    std::signal(SIGINT, SIG_DFL);
+    HandOverEarly(SIGTERM);
+    HandOverEarly(SIGINT);
     // Video only: joysticks or sensors would make SDL poll instead of sleeping in the wait.
     const bool initialised = SDL_Init(SDL_INIT_VIDEO) == 0;
     const bool signalled = earlySignal != 0;
