@@ -8,6 +8,7 @@
 #include <chrono>
 #include <csignal>
 #include <cstdlib>
+#include <fstream>
 #include <optional>
 #include <string>
 #include <thread>
@@ -104,10 +105,21 @@ INSTANTIATE_TEST_SUITE_P(Offsets, StartBesideWindowManager,
                                     std::to_string(ms < 0 ? -ms : ms) + "ms";
                          });
 
-// SIGTERM at moments of the start-up while a window manager starts 10 ms earlier, the race in
-// which the window used to wait for a map that never came.
+// Whether the process has a handler of its own for SIGTERM (from /proc: the program's own code
+// runs, which it cannot do before the system has loaded it).
+bool CatchesSigterm(pid_t pid) {
+    std::ifstream status("/proc/" + std::to_string(pid) + "/status");
+    for (std::string line; std::getline(status, line);)
+        if (line.rfind("SigCgt:", 0) == 0)
+            return (std::stoull(line.substr(7), nullptr, 16) >> (SIGTERM - 1) & 1) != 0;
+    return false;
+}
+
+// SIGTERM at moments of the start-up, from the first moment the program can take it, while a
+// window manager starts 10 ms earlier: the race in which the window used to wait for a map that
+// never came.
 TEST(StartUp, SigtermAtAnyMomentEndsWithZero) {
-    for (int delay : {15, 30, 60, 100, 200, 400}) {
+    for (int delay : {0, 10, 30, 60, 100, 200, 400}) {
         SCOPED_TRACE("SIGTERM after " + std::to_string(delay) + " ms");
         XvfbSession session(1024, 768, XvfbSession::Manager::None);
         session.StartWindowManager();
@@ -115,6 +127,12 @@ TEST(StartUp, SigtermAtAnyMomentEndsWithZero) {
         Process odhad = Process::Spawn(
             {kOdhad},
             {{{"DISPLAY", session.Display()}, {"WAYLAND_DISPLAY", std::nullopt}}, "", -1});
+        auto deadline = std::chrono::steady_clock::now() + 5s;
+        while (!CatchesSigterm(odhad.Pid())) {
+            ASSERT_FALSE(odhad.Exited()) << odhad.Report();
+            ASSERT_LT(std::chrono::steady_clock::now(), deadline) << "SIGTERM is never caught";
+            std::this_thread::sleep_for(1ms);
+        }
         std::this_thread::sleep_for(Ms(delay));
         odhad.Signal(SIGTERM);
         EXPECT_EQ(odhad.WaitExit(5s), 0) << odhad.Report();
