@@ -231,6 +231,63 @@ INSTANTIATE_TEST_SUITE_P(Screens, SmallScreenWindow,
                                     std::to_string(info.param.height);
                          });
 
+// --- After the screen's size changed -----------------------------------------------------------
+
+// A teacher switches from 1920x1080 to a projector's 800x600 while the program runs.
+TEST(ScreenChange, F11AfterAChangeOfResolutionUsesTheScreenAsItIsNow) {
+    XvfbSession session(1920, 1080, XvfbSession::Manager::Openbox, XvfbSession::Size::Resizable);
+    App app = session.Launch(kOdhad);
+    session.Resize(800, 600);
+    // The window manager keeps a full-screen window on the whole screen.
+    app.WaitForScreen([&](const Screenshot&) { return app.WindowGeometry() == session.Screen(); },
+                      5s, "full screen on 800x600");
+    app.Key("F11");
+    Geometry g;
+    app.WaitForScreen(
+        [&](const Screenshot& shot) {
+            g = app.WindowGeometry();
+            const PictureFit fit = PictureFit::Within(g);
+            return g.width == PictureWidth && g.height == PictureHeight && g.x >= 0 && g.y >= 16 &&
+                   g.x + g.width <= 800 && g.y + g.height <= 600 &&
+                   std::abs(g.x + g.width / 2 - 400) <= 16 &&
+                   std::abs(g.y + g.height / 2 - 300) <= 24 &&
+                   PointerRow(ReadPicture(shot, fit)) == 1;
+        },
+        5s, "the menu in a 640x480 window in the middle of the 800x600 screen");
+    app.Key("F11");
+    app.WaitForScreen(
+        [&](const Screenshot& shot) {
+            return app.WindowGeometry() == session.Screen() &&
+                   PointerRow(ReadPicture(shot, PictureFit::Within(session.Screen()))) == 1;
+        },
+        5s, "the menu in full screen on 800x600");
+    app.Key("Escape");
+    EXPECT_EQ(app.WaitExit(5s), 0);
+}
+
+TEST(ScreenChange, WithoutAWindowManagerF11CoversTheScreenAsItIsNow) {
+    XvfbSession session(1920, 1080, XvfbSession::Manager::None, XvfbSession::Size::Resizable);
+    LaunchOptions options;
+    options.activate = false;
+    App app = session.Launch(kOdhad, options);
+    session.Resize(800, 600);
+    app.Key("F11");
+    app.WaitForScreen(
+        [&](const Screenshot&) {
+            return app.WindowGeometry() == Geometry{80, 60, 640, 480};
+        },
+        5s, "a 640x480 window in the middle of the 800x600 screen");
+    app.Key("F11");
+    app.WaitForScreen(
+        [&](const Screenshot& shot) {
+            return app.WindowGeometry() == session.Screen() &&
+                   PointerRow(ReadPicture(shot, PictureFit::Within(session.Screen()))) == 1;
+        },
+        5s, "the menu in full screen on 800x600");
+    app.Key("Escape");
+    EXPECT_EQ(app.WaitExit(5s), 0);
+}
+
 // --- F11 -------------------------------------------------------------------------------------
 
 TEST(F11, EveryPressOfAFastSeriesCounts) {

@@ -570,7 +570,8 @@ Screenshot App::WaitForScreen(const std::function<bool(const Screenshot&)>& ok, 
 
 // --- XvfbSession -----------------------------------------------------------------------------
 
-XvfbSession::XvfbSession(int width, int height, Manager manager) : width_(width), height_(height) {
+XvfbSession::XvfbSession(int width, int height, Manager manager, Size size)
+    : width_(width), height_(height) {
     const std::pair<const char*, const char*> tools[] = {
         {"Xvfb", "xvfb"},          {"openbox", "openbox"}, {"xdotool", "xdotool"},
         {"import", "imagemagick"}, {"wmctrl", "wmctrl"},   {"xwininfo", "x11-utils"},
@@ -583,16 +584,41 @@ XvfbSession::XvfbSession(int width, int height, Manager manager) : width_(width)
     if (!missing.empty())
         throw Failure("the window tests need " + missing + ", which are not installed");
 
-    // Xvfb picks a free display itself and writes its number to the descriptor once it accepts
-    // connections, so parallel sessions never collide.
+    std::string screen = std::to_string(width) + "x" + std::to_string(height) + "x24";
+    if (size == Size::Fixed) {
+        display_ = StartServer(xvfb_, {"Xvfb", "-screen", "0", screen, "-br"}, "xvfb.log", {});
+    } else {
+        // Xvfb's screen cannot change its size; a nested Xephyr's can, with xrandr -s.
+        if (!OnPath("Xephyr") || !OnPath("xrandr"))
+            throw Failure("a screen that changes its size needs Xephyr (package xserver-xephyr) "
+                          "and xrandr (package x11-xserver-utils)");
+        const std::string host = std::to_string(std::max(width, 1920)) + "x" +
+                                 std::to_string(std::max(height, 1200)) + "x24";
+        std::string hostDisplay =
+            StartServer(host_, {"Xvfb", "-screen", "0", host}, "xvfb-host.log", {});
+        display_ =
+            StartServer(xvfb_,
+                        {"Xephyr", "-screen", std::to_string(width) + "x" + std::to_string(height),
+                         "-resizeable", "-br"},
+                        "xvfb.log", {{"DISPLAY", hostDisplay}});
+    }
+
+    if (manager == Manager::Openbox) {
+        StartWindowManager();
+        WaitForWindowManager(Ms(10000));
+    }
+}
+
+// The server picks a free display itself and writes its number to the descriptor once it
+// accepts connections, so parallel sessions never collide.
+std::string XvfbSession::StartServer(Process& server, std::vector<std::string> argv,
+                                     const std::string& log, const EnvChanges& env) {
     int ready[2];
     if (pipe2(ready, O_CLOEXEC) != 0)
         throw Failure(std::string("pipe: ") + std::strerror(errno));
-    std::string screen = std::to_string(width) + "x" + std::to_string(height) + "x24";
+    argv.insert(argv.begin() + 1, {"-displayfd", "3", "-nolisten", "tcp", "-noreset"});
     try {
-        xvfb_ = Process::Spawn({"Xvfb", "-displayfd", "3", "-screen", "0", screen, "-nolisten",
-                                "tcp", "-noreset", "-br"},
-                               {{}, dir_.File("xvfb.log"), ready[1]});
+        server = Process::Spawn(argv, {env, dir_.File(log), ready[1]});
     } catch (...) {
         close(ready[0]);
         close(ready[1]);
@@ -606,23 +632,34 @@ XvfbSession::XvfbSession(int width, int height, Manager manager) : width_(width)
         pollfd fd{ready[0], POLLIN, 0};
         if (left.count() <= 0 || poll(&fd, 1, static_cast<int>(left.count())) <= 0) {
             close(ready[0]);
-            throw Failure("Xvfb did not start within 10 s\n" + LogTail());
+            throw Failure(argv.front() + " did not start within 10 s\n" + LogTail());
         }
         char c;
         if (read(ready[0], &c, 1) != 1) {
             close(ready[0]);
-            throw Failure("Xvfb ended without giving a display\n" + LogTail());
+            throw Failure(argv.front() + " ended without giving a display\n" + LogTail());
         }
         number.push_back(c);
     }
     close(ready[0]);
     number.pop_back();
-    display_ = ":" + number;
+    return ":" + number;
+}
 
-    if (manager == Manager::Openbox) {
-        StartWindowManager();
-        WaitForWindowManager(Ms(10000));
-    }
+void XvfbSession::Resize(int width, int height) {
+    const std::string size = std::to_string(width) + "x" + std::to_string(height);
+    Tool({"xrandr", "-s", size});
+    bool done = PollUntil(
+        [&] {
+            RunResult r = Tool({"xwininfo", "-root"});
+            return r.out.find("Width: " + std::to_string(width) + "\n") != std::string::npos &&
+                   r.out.find("Height: " + std::to_string(height) + "\n") != std::string::npos;
+        },
+        Ms(5000));
+    if (!done)
+        throw Failure("the screen did not become " + size);
+    width_ = width;
+    height_ = height;
 }
 
 void XvfbSession::StartWindowManager() {
@@ -644,6 +681,7 @@ XvfbSession::~XvfbSession() {
     try {
         windowManager_.Stop(Ms(2000));
         xvfb_.Stop(Ms(2000));
+        host_.Stop(Ms(2000));
     } catch (const Failure&) {
         // Killed already; the processes' own destructors try once more.
     }

@@ -229,8 +229,11 @@ class XvfbSession {
   public:
     // Starts Xvfb on a free display with a width x height x 24 screen, and a window manager
     // unless told otherwise. Throws Failure naming any missing tool.
+    // Resizable: the screen can change its size (Resize), as a teacher switches to a
+    // projector's resolution.
     enum class Manager { Openbox, None };
-    XvfbSession(int width, int height, Manager manager = Manager::Openbox);
+    enum class Size { Fixed, Resizable };
+    XvfbSession(int width, int height, Manager manager = Manager::Openbox, Size size = Size::Fixed);
     ~XvfbSession();
     XvfbSession(const XvfbSession&) = delete;
     XvfbSession& operator=(const XvfbSession&) = delete;
@@ -257,16 +260,23 @@ class XvfbSession {
     // The end of the display server's and the window manager's logs, for failure messages.
     std::string LogTail() const;
 
+    // Changes the screen's size (only with Size::Resizable).
+    void Resize(int width, int height);
+
     // Starts openbox and returns at once, as a desktop starts it beside the program.
     void StartWindowManager();
     // Waits until the window manager started by StartWindowManager handles new windows.
     void WaitForWindowManager(Ms timeout);
 
   private:
+    std::string StartServer(Process& server, std::vector<std::string> argv, const std::string& log,
+                            const EnvChanges& env);
+
     int width_;
     int height_;
     TempDir dir_;
     std::string display_;
+    Process host_; // the display a nested server shows its screen on
     Process xvfb_;
     Process windowManager_;
 };
