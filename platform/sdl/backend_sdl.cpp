@@ -662,6 +662,9 @@ void BackendPump(int timeoutMs) {
     while (window != nullptr && SDL_PollEvent(&event) == 1)
         Handle(event);
     x11::RetryMap();
+    // Without a window manager nobody else fits the full-screen window to a new resolution.
+    if (x11::TakeScreenChange() && fullScreen && !WindowManaged())
+        ApplyMode();
 }
 
 void BackendHalt(int code) {

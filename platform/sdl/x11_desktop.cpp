@@ -30,6 +30,7 @@ struct Xlib {
     decltype(&::XGetWindowAttributes) GetWindowAttributes = nullptr;
     decltype(&::XSendEvent) SendEvent = nullptr;
     decltype(&::XSetErrorHandler) SetErrorHandler = nullptr;
+    decltype(&::XSelectInput) SelectInput = nullptr;
 } X;
 
 template <class F> bool Load(F& function, const char* name) {
@@ -40,6 +41,7 @@ template <class F> bool Load(F& function, const char* name) {
 Display* display = nullptr;
 Window window = 0;
 Window root = 0;
+bool screenChanged = false;
 bool mapWanted = false;
 bool everMapped = false;
 Uint64 lastMapRequest = 0;
@@ -122,14 +124,14 @@ bool Attach(SDL_Window* sdlWindow) {
     X.library = SDL_LoadObject("libX11.so.6");
     if (X.library == nullptr)
         return false;
-    bool ok = Load(X.InternAtom, "XInternAtom") &&
-              Load(X.GetWindowProperty, "XGetWindowProperty") &&
-              Load(X.ChangeProperty, "XChangeProperty") &&
-              Load(X.DeleteProperty, "XDeleteProperty") && Load(X.Free, "XFree") &&
-              Load(X.MapRaised, "XMapRaised") && Load(X.Flush, "XFlush") && Load(X.Sync, "XSync") &&
-              Load(X.GetInputFocus, "XGetInputFocus") && Load(X.SetInputFocus, "XSetInputFocus") &&
-              Load(X.GetWindowAttributes, "XGetWindowAttributes") &&
-              Load(X.SendEvent, "XSendEvent") && Load(X.SetErrorHandler, "XSetErrorHandler");
+    bool ok =
+        Load(X.InternAtom, "XInternAtom") && Load(X.GetWindowProperty, "XGetWindowProperty") &&
+        Load(X.ChangeProperty, "XChangeProperty") && Load(X.DeleteProperty, "XDeleteProperty") &&
+        Load(X.Free, "XFree") && Load(X.MapRaised, "XMapRaised") && Load(X.Flush, "XFlush") &&
+        Load(X.Sync, "XSync") && Load(X.GetInputFocus, "XGetInputFocus") &&
+        Load(X.SetInputFocus, "XSetInputFocus") &&
+        Load(X.GetWindowAttributes, "XGetWindowAttributes") && Load(X.SendEvent, "XSendEvent") &&
+        Load(X.SetErrorHandler, "XSetErrorHandler") && Load(X.SelectInput, "XSelectInput");
     if (!ok) {
         Detach();
         return false;
@@ -146,6 +148,10 @@ bool Attach(SDL_Window* sdlWindow) {
     motifWmHints = X.InternAtom(display, "_MOTIF_WM_HINTS", False);
     mapWanted = false;
     everMapped = attributes.map_state != IsUnmapped;
+    screenChanged = false;
+    // SDL looks at the root's properties; its size changes too are wanted here.
+    X.SelectInput(display, root, PropertyChangeMask | StructureNotifyMask);
+    X.Flush(display);
     return true;
 }
 
@@ -270,6 +276,12 @@ bool UsableArea(SDL_Rect& area) {
     return true;
 }
 
+bool TakeScreenChange() {
+    const bool changed = screenChanged;
+    screenChanged = false;
+    return changed;
+}
+
 void TakeFocusIfNobodyHasIt() {
     if (!Attached() || !Viewable())
         return;
@@ -296,6 +308,10 @@ void HandleEvent(const SDL_SysWMmsg& message) {
             X.MapRaised(display, window);
             X.Flush(display);
         }
+        break;
+    case ConfigureNotify:
+        if (event.xconfigure.window == root)
+            screenChanged = true;
         break;
     case MapNotify:
         if (event.xmap.window == window) {
@@ -339,6 +355,9 @@ bool ScreenSize(int&, int&) {
     return false;
 }
 bool UsableArea(SDL_Rect&) {
+    return false;
+}
+bool TakeScreenChange() {
     return false;
 }
 void TakeFocusIfNobodyHasIt() {}

@@ -37,6 +37,9 @@ void SetDecorated(bool on);
 bool ScreenSize(int& width, int& height);
 bool UsableArea(SDL_Rect& area);
 
+// True once after the screen's size has changed.
+bool TakeScreenChange();
+
 // Gives the window the keyboard focus if it is on the screen and nobody else has the focus.
 void TakeFocusIfNobodyHasIt();
 

@@ -265,12 +265,19 @@ TEST(ScreenChange, F11AfterAChangeOfResolutionUsesTheScreenAsItIsNow) {
     EXPECT_EQ(app.WaitExit(5s), 0);
 }
 
-TEST(ScreenChange, WithoutAWindowManagerF11CoversTheScreenAsItIsNow) {
+TEST(ScreenChange, WithoutAWindowManagerTheWindowFollowsTheScreen) {
     XvfbSession session(1920, 1080, XvfbSession::Manager::None, XvfbSession::Size::Resizable);
     LaunchOptions options;
     options.activate = false;
     App app = session.Launch(kOdhad, options);
     session.Resize(800, 600);
+    // Nobody else fits the window to the new size.
+    app.WaitForScreen(
+        [&](const Screenshot& shot) {
+            return app.WindowGeometry() == session.Screen() &&
+                   PointerRow(ReadPicture(shot, PictureFit::Within(session.Screen()))) == 1;
+        },
+        5s, "the menu in full screen on 800x600 after the change");
     app.Key("F11");
     app.WaitForScreen(
         [&](const Screenshot&) {
