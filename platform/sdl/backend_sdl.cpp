@@ -482,7 +482,7 @@ void KeyDown(const SDL_KeyboardEvent& key) {
         PushExtended(82);
         break;
     case SDLK_F11:
-        if (key.repeat == 0)
+        if (key.repeat == 0 && !x11::CountsF11())
             ToggleFullScreen();
         break;
     case SDLK_F12:
@@ -662,6 +662,9 @@ void BackendPump(int timeoutMs) {
     while (window != nullptr && SDL_PollEvent(&event) == 1)
         Handle(event);
     x11::RetryMap();
+    // The mode follows the number of presses, however fast they came.
+    if (x11::TakeF11Presses() % 2 != 0)
+        ToggleFullScreen();
     // Without a window manager nobody else fits the full-screen window to a new resolution.
     if (x11::TakeScreenChange() && fullScreen && !WindowManaged())
         ApplyMode();

@@ -3,8 +3,10 @@
 #include <SDL_syswm.h>
 
 #if defined(SDL_VIDEO_DRIVER_X11)
+#include <X11/XKBlib.h>
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
+#include <X11/keysym.h>
 #endif
 
 namespace x11 {
@@ -31,6 +33,8 @@ struct Xlib {
     decltype(&::XSendEvent) SendEvent = nullptr;
     decltype(&::XSetErrorHandler) SetErrorHandler = nullptr;
     decltype(&::XSelectInput) SelectInput = nullptr;
+    decltype(&::XKeysymToKeycode) KeysymToKeycode = nullptr;
+    decltype(&::XkbSetDetectableAutoRepeat) SetDetectableAutoRepeat = nullptr;
 } X;
 
 template <class F> bool Load(F& function, const char* name) {
@@ -42,6 +46,9 @@ Display* display = nullptr;
 Window window = 0;
 Window root = 0;
 bool screenChanged = false;
+KeyCode f11 = 0;
+bool f11Down = false;
+int f11Presses = 0;
 bool mapWanted = false;
 bool everMapped = false;
 Uint64 lastMapRequest = 0;
@@ -124,14 +131,16 @@ bool Attach(SDL_Window* sdlWindow) {
     X.library = SDL_LoadObject("libX11.so.6");
     if (X.library == nullptr)
         return false;
-    bool ok =
-        Load(X.InternAtom, "XInternAtom") && Load(X.GetWindowProperty, "XGetWindowProperty") &&
-        Load(X.ChangeProperty, "XChangeProperty") && Load(X.DeleteProperty, "XDeleteProperty") &&
-        Load(X.Free, "XFree") && Load(X.MapRaised, "XMapRaised") && Load(X.Flush, "XFlush") &&
-        Load(X.Sync, "XSync") && Load(X.GetInputFocus, "XGetInputFocus") &&
-        Load(X.SetInputFocus, "XSetInputFocus") &&
-        Load(X.GetWindowAttributes, "XGetWindowAttributes") && Load(X.SendEvent, "XSendEvent") &&
-        Load(X.SetErrorHandler, "XSetErrorHandler") && Load(X.SelectInput, "XSelectInput");
+    bool ok = Load(X.InternAtom, "XInternAtom") &&
+              Load(X.GetWindowProperty, "XGetWindowProperty") &&
+              Load(X.ChangeProperty, "XChangeProperty") &&
+              Load(X.DeleteProperty, "XDeleteProperty") && Load(X.Free, "XFree") &&
+              Load(X.MapRaised, "XMapRaised") && Load(X.Flush, "XFlush") && Load(X.Sync, "XSync") &&
+              Load(X.GetInputFocus, "XGetInputFocus") && Load(X.SetInputFocus, "XSetInputFocus") &&
+              Load(X.GetWindowAttributes, "XGetWindowAttributes") &&
+              Load(X.SendEvent, "XSendEvent") && Load(X.SetErrorHandler, "XSetErrorHandler") &&
+              Load(X.SelectInput, "XSelectInput") && Load(X.KeysymToKeycode, "XKeysymToKeycode") &&
+              Load(X.SetDetectableAutoRepeat, "XkbSetDetectableAutoRepeat");
     if (!ok) {
         Detach();
         return false;
@@ -149,6 +158,12 @@ bool Attach(SDL_Window* sdlWindow) {
     mapWanted = false;
     everMapped = attributes.map_state != IsUnmapped;
     screenChanged = false;
+    // A key held down then sends presses alone, and every release is a real one.
+    Bool detectable = False;
+    X.SetDetectableAutoRepeat(display, True, &detectable);
+    f11 = detectable ? X.KeysymToKeycode(display, XK_F11) : 0;
+    f11Down = false;
+    f11Presses = 0;
     // SDL looks at the root's properties; its size changes too are wanted here.
     X.SelectInput(display, root, PropertyChangeMask | StructureNotifyMask);
     X.Flush(display);
@@ -276,6 +291,16 @@ bool UsableArea(SDL_Rect& area) {
     return true;
 }
 
+int TakeF11Presses() {
+    const int presses = f11Presses;
+    f11Presses = 0;
+    return presses;
+}
+
+bool CountsF11() {
+    return Attached() && f11 != 0;
+}
+
 bool TakeScreenChange() {
     const bool changed = screenChanged;
     screenChanged = false;
@@ -308,6 +333,17 @@ void HandleEvent(const SDL_SysWMmsg& message) {
             X.MapRaised(display, window);
             X.Flush(display);
         }
+        break;
+    case KeyPress:
+        if (f11 != 0 && event.xkey.keycode == f11) {
+            if (!f11Down && (event.xkey.state & (ControlMask | Mod1Mask | Mod4Mask)) == 0)
+                ++f11Presses;
+            f11Down = true;
+        }
+        break;
+    case KeyRelease:
+        if (f11 != 0 && event.xkey.keycode == f11)
+            f11Down = false;
         break;
     case ConfigureNotify:
         if (event.xconfigure.window == root)
@@ -358,6 +394,12 @@ bool UsableArea(SDL_Rect&) {
     return false;
 }
 bool TakeScreenChange() {
+    return false;
+}
+int TakeF11Presses() {
+    return 0;
+}
+bool CountsF11() {
     return false;
 }
 void TakeFocusIfNobodyHasIt() {}

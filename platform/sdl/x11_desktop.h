@@ -40,6 +40,13 @@ bool UsableArea(SDL_Rect& area);
 // True once after the screen's size has changed.
 bool TakeScreenChange();
 
+// The presses of F11 (without Ctrl, Alt or the logo key) since the last call. Counted from the X
+// events themselves: SDL takes a press that follows its release within 2 ms for the key's own
+// repeat, and so would miss most of a fast series. A key held down counts once.
+int TakeF11Presses();
+// Whether F11 is counted so (else SDL's key events tell it).
+bool CountsF11();
+
 // Gives the window the keyboard focus if it is on the screen and nobody else has the focus.
 void TakeFocusIfNobodyHasIt();
 

@@ -304,10 +304,11 @@ TEST(F11, EveryPressOfAFastSeriesCounts) {
     for (int presses : {50, 51, 51, 50}) {
         SCOPED_TRACE(std::to_string(presses) + " presses");
         const bool full = app.WindowGeometry() == session.Screen();
-        std::string keys;
+        // All at once, as fast as the server takes them (a few milliseconds for all).
+        std::vector<std::string> storm = {"xdotool", "key", "--delay", "0"};
         for (int i = 0; i < presses; ++i)
-            keys += " F11";
-        app.Key(keys);
+            storm.push_back("F11");
+        session.Tool(storm);
         const bool wantFull = presses % 2 == 0 ? full : !full;
         // Settled: the same geometry over a few looks.
         Geometry g;
@@ -323,6 +324,27 @@ TEST(F11, EveryPressOfAFastSeriesCounts) {
             },
             10s, wantFull ? "full screen" : "a window");
     }
+    app.Key("Escape");
+    EXPECT_EQ(app.WaitExit(5s), 0);
+}
+
+TEST(F11, HeldDownSwitchesOnce) {
+    XvfbSession session(1920, 1440);
+    App app = session.Launch(kOdhad);
+    app.KeyDown("F11");
+    // Long enough for the server's auto-repeat to repeat it many times.
+    std::this_thread::sleep_for(1500ms);
+    app.KeyUp("F11");
+    Geometry g;
+    int same = 0;
+    app.WaitForScreen(
+        [&](const Screenshot&) {
+            Geometry now = app.WindowGeometry();
+            same = now == g ? same + 1 : 0;
+            g = now;
+            return same >= 5 && g.width == 1280 && g.height == 960;
+        },
+        10s, "a window");
     app.Key("Escape");
     EXPECT_EQ(app.WaitExit(5s), 0);
 }
