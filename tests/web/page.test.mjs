@@ -208,6 +208,22 @@ describe('the page', () => {
     });
   }
 
+  for (const [viewport, want] of [
+    [{ width: 1280, height: 1024 }, { x: 0, y: 32, width: 1280, height: 960 }],
+    [{ width: 2560, height: 1440 }, { x: 320, y: 0, width: 1920, height: 1440 }],
+    [{ width: 1279, height: 1024 }, { x: 0, y: 32, width: 1279, height: 959 }],
+  ]) {
+    it(`places the picture in a ${viewport.width}x${viewport.height} window as the window backend does`, async () => {
+      const page = await openPage(browser, { viewport });
+      const box = await page.evaluate(() => {
+        const r = document.getElementById('screen').getBoundingClientRect();
+        return { x: r.x, y: r.y, width: r.width, height: r.height };
+      });
+      assert.deepEqual(box, want);
+      await page.close();
+    });
+  }
+
   it('doubles the picture in a 1920x1080 window, centred on black, every pixel a 2x2 square of its colour', async () => {
     const page = await openPage(browser, { viewport: { width: 1920, height: 1080 } });
     await waitForMenu(page, 1);
