@@ -592,8 +592,13 @@ bool BackendOpen() {
     SDL_EventState(SDL_SYSWMEVENT, SDL_ENABLE);
     fullScreen = true;
     if (x11::Attach(window)) {
-        // Without a window manager: a window that covers the screen, mapped as it is.
-        ApplyMode();
+        // A running window manager maps the window full screen at once from its state; SDL's
+        // own switch after the map would first show a smaller window and then wait for it to
+        // grow. Without a window manager, a window that covers the screen is mapped as it is.
+        if (WindowManaged())
+            x11::SetFullScreenProperty(true);
+        else
+            ApplyMode();
         x11::Map();
     } else {
         SDL_EventState(SDL_SYSWMEVENT, SDL_IGNORE);
