@@ -4,7 +4,8 @@
 //   in a typed answer and on a results screen, beside the CPU of a copy whose key wait is a plain
 //   busy poll;
 // - key event -> frame presented (the program's own processing), median and 99th percentile,
-//   and one present of the window backend alone;
+//   and one present of the window backend alone, at 640x480 and on 1280x960 and 1920x1080
+//   screens (the picture doubled);
 // - process start -> first menu frame presented, median of several starts;
 // - peak resident memory.
 // The measured copies are the real program linked with timing probes (measure_wrap.cpp) or the
@@ -145,6 +146,54 @@ double Percentile(std::vector<double> v, double q) {
     return v[static_cast<std::size_t>(q * static_cast<double>(v.size() - 1) + 0.5)];
 }
 
+// A seed whose first percent task is an adjustment, in which the arrow keys below move the bar
+// or pie: in a typed answer they change nothing and their codes would wait for the next frame.
+LaunchOptions Adjusting() {
+    LaunchOptions options;
+    options.env = {{"ODHAD_SEED", "2718"}};
+    return options;
+}
+
+// Keys whose frames are timed: the menu pointer, then a task's bar or pie, then typing.
+void PlayTimedKeys(App& app, const PictureFit& fit) {
+    for (int i = 0; i < 60; ++i)
+        app.Key(i % 2 ? "Up" : "Down");
+    app.Key("Return");
+    WaitFor(app, fit, InTask, "a task");
+    for (int i = 0; i < 60; ++i)
+        app.Key(i % 3 ? "Up" : "Right");
+    Answer(app, fit);
+    WaitFor(app, fit, OnResults, "the results");
+    app.Key("Return");
+    WaitFor(app, fit, InTask, "the next task");
+}
+
+struct Timings {
+    std::vector<double> latencyUs;
+    std::vector<double> presentUs;
+};
+
+void ReadTimings(App& app, Timings& timings) {
+    std::istringstream err(app.Proc().Stderr());
+    std::string name;
+    long long value;
+    while (err >> name >> value) {
+        if (name == "key-to-present-us")
+            timings.latencyUs.push_back(static_cast<double>(value));
+        else if (name == "present-us")
+            timings.presentUs.push_back(static_cast<double>(value));
+    }
+}
+
+void PrintTimings(const char* where, const Timings& t) {
+    std::printf("key event -> frame presented %s (%zu codes): median %.3f ms, 99th percentile "
+                "%.3f ms\n",
+                where, t.latencyUs.size(), Percentile(t.latencyUs, 0.5) / 1000,
+                Percentile(t.latencyUs, 0.99) / 1000);
+    std::printf("one present of the window backend %s (%zu presents): median %.3f ms\n", where,
+                t.presentUs.size(), Percentile(t.presentUs, 0.5) / 1000);
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
@@ -181,20 +230,10 @@ int main(int argc, char** argv) {
         std::vector<double> presentUs;
         for (int run = 0; run < 7; ++run) {
             int64_t t0 = MonotonicNs();
-            App app = session.Launch(measured);
+            App app = session.Launch(measured, Adjusting());
             const PictureFit fit = PictureFit::Within(session.Screen());
             if (run == 0) {
-                // Key event -> frame: the menu pointer, then a task's bar or pie, then typing.
-                for (int i = 0; i < 60; ++i)
-                    app.Key(i % 2 ? "Up" : "Down");
-                app.Key("Return");
-                WaitFor(app, fit, InTask, "a task");
-                for (int i = 0; i < 60; ++i)
-                    app.Key(i % 3 ? "Up" : "Right");
-                Answer(app, fit);
-                WaitFor(app, fit, OnResults, "the results");
-                app.Key("Return");
-                WaitFor(app, fit, InTask, "the next task");
+                PlayTimedKeys(app, fit);
                 peakKiB = PeakRssKiB(app.Proc().Pid());
             }
             app.Close();
@@ -211,16 +250,24 @@ int main(int argc, char** argv) {
                     presentUs.push_back(static_cast<double>(value));
             }
         }
-        std::printf("key event -> frame presented (%zu codes): median %.3f ms, 99th percentile "
-                    "%.3f ms\n",
-                    latencyUs.size(), Percentile(latencyUs, 0.5) / 1000,
-                    Percentile(latencyUs, 0.99) / 1000);
-        std::printf("one present of the window backend (%zu presents): median %.3f ms\n",
-                    presentUs.size(), Percentile(presentUs, 0.5) / 1000);
+        PrintTimings("at 640x480", {latencyUs, presentUs});
         std::printf("process start -> first menu frame (%zu starts): median %.1f ms, slowest "
                     "%.1f ms\n",
                     startMs.size(), Percentile(startMs, 0.5), Percentile(startMs, 1.0));
         std::printf("peak resident memory: %.1f MB\n", static_cast<double>(peakKiB) / 1024);
+
+        // The same keys with the picture doubled.
+        for (auto [w, h] : {std::pair{1280, 960}, std::pair{1920, 1080}}) {
+            XvfbSession big(w, h);
+            App app = big.Launch(measured, Adjusting());
+            PlayTimedKeys(app, PictureFit::Within(big.Screen()));
+            app.Close();
+            app.WaitExit(5000ms);
+            Timings timings;
+            ReadTimings(app, timings);
+            const std::string where = "at " + std::to_string(w) + "x" + std::to_string(h);
+            PrintTimings(where.c_str(), timings);
+        }
     } catch (const std::exception& e) {
         std::fprintf(stderr, "bench_window: %s\n", e.what());
         return 1;

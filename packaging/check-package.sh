@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Checks the odhad .deb: its control fields, that every file lands where it belongs with the right
 # permissions, the desktop entry, the metainfo, the icons, the manual page, the installed program
-# itself, and lintian.
+# itself (also that its window's class is the one the desktop entry names, in a virtual display),
+# and lintian.
 #   packaging/check-package.sh <odhad_*.deb>
 #   packaging/check-package.sh --from-build <build dir>   make the package first, then check it
 #   packaging/check-package.sh --metainfo <file> <docs dir>
@@ -55,7 +56,7 @@ if [ "${1:-}" = --metainfo ]; then
     exit $status
 fi
 
-for tool in dpkg-deb lintian desktop-file-validate appstreamcli gzip od; do
+for tool in dpkg-deb lintian desktop-file-validate appstreamcli gzip od Xvfb xdotool xprop; do
     command -v "$tool" >/dev/null || {
         echo "$tool is needed" >&2
         exit 2
@@ -190,6 +191,32 @@ fi
 for line in Name=Odhad Exec=odhad "Icon=$id" Terminal=false 'Categories=Education;Math;'; do
     grep -qxF "$line" "$desktop" && ok "desktop entry: $line" || fail "desktop entry lacks $line"
 done
+# A dock or task bar finds the entry of a window by the window's class.
+wm_class="$(sed -n 's/^StartupWMClass=//p' "$desktop")"
+if [ -z "$wm_class" ]; then
+    fail "desktop entry has no StartupWMClass"
+elif [ -x "$program" ]; then
+    display_fd="$scratch/display"
+    Xvfb -displayfd 3 -screen 0 640x480x24 -nolisten tcp 3>"$display_fd" >/dev/null 2>&1 &
+    xvfb=$!
+    for _ in $(seq 100); do
+        [ -s "$display_fd" ] && break
+        sleep 0.1
+    done
+    display=":$(head -n 1 "$display_fd")"
+    DISPLAY="$display" timeout 20 "$program" >/dev/null 2>&1 </dev/null &
+    odhad=$!
+    window="$(DISPLAY="$display" timeout 10 xdotool search --sync --pid "$odhad" --name '^Odhad$' 2>/dev/null | head -n 1 || true)"
+    class=""
+    [ -n "$window" ] && class="$(DISPLAY="$display" xprop -id "$window" WM_CLASS 2>/dev/null || true)"
+    kill "$odhad" "$xvfb" 2>/dev/null || true
+    wait "$odhad" "$xvfb" 2>/dev/null || true
+    if [ "$class" = "WM_CLASS(STRING) = \"$wm_class\", \"$wm_class\"" ]; then
+        ok "the window's class is the desktop entry's StartupWMClass $wm_class"
+    else
+        fail "the window's class (${class:-no window}) is not the desktop entry's StartupWMClass $wm_class"
+    fi
+fi
 grep -q '^Comment=' "$desktop" && grep -q '^Comment\[cs\]=' "$desktop" &&
     ok "desktop entry: English and Czech comments" || fail "desktop entry lacks a comment"
 

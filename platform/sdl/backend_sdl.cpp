@@ -3,34 +3,75 @@
 #include "platform/graph.h"
 #include "platform/kamenicky.h"
 #include "platform/palette.h"
+#include "platform/scale.h"
+#include "platform/sdl/x11_desktop.h"
 
 #include <SDL.h>
 
+#include <pthread.h>
+
+#include <algorithm>
 #include <array>
 #include <chrono>
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <string>
 #include <string_view>
 #include <thread>
+#include <vector>
 
 namespace {
 
-SDL_Window* window = nullptr;
-SDL_Renderer* renderer = nullptr;
-SDL_Texture* texture = nullptr;
+// The window's class, which the desktop entry names as its StartupWMClass.
+constexpr const char* kWindowClass = "odhad";
 
-// The last frame shown, for uploading it again when the renderer loses its textures.
+SDL_Window* window = nullptr;
+
+// The last frame shown, for painting it again after the window changed.
 uint8_t lastFrame[ScreenWidth * ScreenHeight];
 
-// The palette as opaque texture pixels.
-constexpr auto kArgb = [] {
-    std::array<uint32_t, 16> table{};
-    for (int i = 0; i < 16; ++i)
-        table[i] = 0xFF000000u | kPalette[i];
-    return table;
+// Whether the window surface still shows lastFrame where the picture goes now; false after
+// anything that may have changed the surface (its size, an expose).
+bool surfaceCurrent = false;
+PictureScale shownFit;
+Uint32 surfaceFormat = SDL_PIXELFORMAT_UNKNOWN;
+// The palette in the surface's pixel format.
+std::array<uint32_t, 16> surfaceColours{};
+// For a scale by a fraction: the picture's column shown in each column of the screen.
+std::vector<uint16_t> columnSource;
+// For surfaces of other than 4 bytes a pixel: the picture, scaled by SDL's own blit.
+SDL_Surface* staging = nullptr;
+
+// What F11 switches: the picture on the whole screen, or in a window.
+bool fullScreen = true;
+// A window placed before its frame's size was known, to be placed again once it is.
+bool placeAgain = false;
+
+// SIGTERM or SIGINT before SDL_Init, which then turns them into SDL_QUIT: noted, so that the
+// program still ends with 0 when it comes. A signal that was ignored when the program started
+// stays ignored.
+volatile std::sig_atomic_t earlySignal = 0;
+extern "C" void NoteSignal(int signal) {
+    earlySignal = signal;
+}
+void NoteEarly(int signal) {
+    struct sigaction now {};
+    if (sigaction(signal, nullptr, &now) == 0 && now.sa_handler == SIG_DFL)
+        std::signal(signal, NoteSignal);
+}
+const bool earlySignalsNoted = [] {
+    NoteEarly(SIGTERM);
+    NoteEarly(SIGINT);
+    return true;
 }();
+// Back to the default for SDL, which takes a signal over only from its default.
+void HandOverEarly(int signal) {
+    struct sigaction now {};
+    if (sigaction(signal, nullptr, &now) == 0 && now.sa_handler == NoteSignal)
+        std::signal(signal, SIG_DFL);
+}
 
 // Whether the text of the last key press counts: not with Ctrl or Alt held. A key's text comes
 // right after its key press.
@@ -92,75 +133,236 @@ std::string VisibleDrivers() {
 }
 
 void DestroyAll() {
-    if (texture != nullptr)
-        SDL_DestroyTexture(texture);
-    if (renderer != nullptr)
-        SDL_DestroyRenderer(renderer);
+    x11::Detach();
+    if (staging != nullptr)
+        SDL_FreeSurface(staging);
     if (window != nullptr)
         SDL_DestroyWindow(window);
-    texture = nullptr;
-    renderer = nullptr;
+    staging = nullptr;
     window = nullptr;
+    surfaceCurrent = false;
     if (SDL_WasInit(SDL_INIT_VIDEO) != 0)
         SDL_QuitSubSystem(SDL_INIT_VIDEO);
     SDL_Quit();
 }
 
-void Upload(const uint8_t* framebuffer) {
-    void* pixels = nullptr;
-    int pitch = 0;
-    if (SDL_LockTexture(texture, nullptr, &pixels, &pitch) != 0)
+// The first screen row of picture row r (r = ScreenHeight: the row below the picture).
+int RowStart(int r, const PictureScale& fit) {
+    return (r * fit.height + ScreenHeight - 1) / ScreenHeight;
+}
+
+// Makes the colours and the column map for a surface and a place of the picture on it, and
+// paints the surface black around the picture.
+void PrepareSurface(SDL_Surface* surface, const PictureScale& fit) {
+    surfaceFormat = surface->format->format;
+    for (int i = 0; i < 16; ++i)
+        surfaceColours[i] = SDL_MapRGB(surface->format, (kPalette[i] >> 16) & 255,
+                                       (kPalette[i] >> 8) & 255, kPalette[i] & 255);
+    columnSource.resize(static_cast<std::size_t>(fit.width));
+    for (int x = 0; x < fit.width; ++x)
+        columnSource[x] = static_cast<uint16_t>(x * ScreenWidth / fit.width);
+    SDL_FillRect(surface, nullptr, SDL_MapRGB(surface->format, 0, 0, 0));
+}
+
+// Any pixel format: through a 640x480 surface and SDL's scaling blit, the whole picture.
+void PaintByBlit(SDL_Surface* surface, const uint8_t* frame, const PictureScale& fit) {
+    if (staging == nullptr)
+        staging = SDL_CreateRGBSurfaceWithFormat(0, ScreenWidth, ScreenHeight, 32,
+                                                 SDL_PIXELFORMAT_ARGB8888);
+    if (staging == nullptr || SDL_LockSurface(staging) != 0)
         return;
     for (int y = 0; y < ScreenHeight; ++y) {
-        const uint8_t* src = framebuffer + y * ScreenWidth;
-        auto* dst = reinterpret_cast<uint32_t*>(static_cast<uint8_t*>(pixels) + y * pitch);
+        auto* row = reinterpret_cast<uint32_t*>(static_cast<uint8_t*>(staging->pixels) +
+                                                y * staging->pitch);
         for (int x = 0; x < ScreenWidth; ++x)
-            dst[x] = kArgb[src[x] & 15];
+            row[x] = 0xFF000000u | kPalette[frame[y * ScreenWidth + x] & 15];
     }
-    SDL_UnlockTexture(texture);
+    SDL_UnlockSurface(staging);
+    SDL_Rect to{fit.x, fit.y, fit.width, fit.height};
+    SDL_BlitScaled(staging, nullptr, surface, &to);
+    SDL_UpdateWindowSurface(window);
 }
 
-void Show() {
-    SDL_SetRenderDrawColor(renderer, 0, 0, 0, 255);
-    SDL_RenderClear(renderer);
-    SDL_RenderCopy(renderer, texture, nullptr, nullptr);
-    SDL_RenderPresent(renderer);
-}
-
-bool CreateTexture() {
-    texture = SDL_CreateTexture(renderer, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STREAMING,
-                                ScreenWidth, ScreenHeight);
-    if (texture == nullptr)
-        return false;
-    SDL_SetTextureBlendMode(texture, SDL_BLENDMODE_NONE);
-    SDL_SetTextureScaleMode(texture, SDL_ScaleModeNearest);
-    return true;
-}
-
-// Room left for the window manager's frame and title bar around a window.
-constexpr int kFrameWidth = 16;
-constexpr int kFrameHeight = 48;
-
-// F11: full screen, or a window twice the picture's size where that fits with its frame, else
-// the picture's own size.
-void ToggleFullScreen() {
-    if ((SDL_GetWindowFlags(window) & SDL_WINDOW_FULLSCREEN) != 0) {
-        SDL_SetWindowFullscreen(window, 0);
-        int display = SDL_GetWindowDisplayIndex(window);
-        SDL_Rect usable{};
-        int scale = 1;
-        if (display >= 0 && SDL_GetDisplayUsableBounds(display, &usable) == 0 &&
-            usable.w >= 2 * ScreenWidth + kFrameWidth &&
-            usable.h >= 2 * ScreenHeight + kFrameHeight)
-            scale = 2;
-        SDL_SetWindowSize(window, scale * ScreenWidth, scale * ScreenHeight);
-        int where = display >= 0 ? display : 0;
-        SDL_SetWindowPosition(window, SDL_WINDOWPOS_CENTERED_DISPLAY(where),
-                              SDL_WINDOWPOS_CENTERED_DISPLAY(where));
+// Shows the frame in the window surface, scaled by nearest neighbour. Only the rows that differ
+// from what the surface shows are drawn and sent to the display: a key usually changes a few.
+void Paint(const uint8_t* frame) {
+    SDL_Surface* surface = window != nullptr ? SDL_GetWindowSurface(window) : nullptr;
+    if (surface == nullptr)
+        return;
+    const PictureScale fit = FitPicture(surface->w, surface->h);
+    const bool all = !surfaceCurrent || surface->format->format != surfaceFormat ||
+                     fit.x != shownFit.x || fit.y != shownFit.y || fit.width != shownFit.width ||
+                     fit.height != shownFit.height;
+    int first = 0;
+    int last = ScreenHeight - 1;
+    if (!all) {
+        auto same = [&](int r) {
+            return std::memcmp(frame + r * ScreenWidth, lastFrame + r * ScreenWidth, ScreenWidth) ==
+                   0;
+        };
+        while (first < ScreenHeight && same(first))
+            ++first;
+        if (first == ScreenHeight)
+            return;
+        while (last > first && same(last))
+            --last;
+    }
+    if (SDL_MUSTLOCK(surface) && SDL_LockSurface(surface) != 0)
+        return;
+    if (all)
+        PrepareSurface(surface, fit);
+    shownFit = fit;
+    surfaceCurrent = true;
+    if (surface->format->BytesPerPixel != 4 || fit.width == 0 || fit.height == 0) {
+        if (SDL_MUSTLOCK(surface))
+            SDL_UnlockSurface(surface);
+        if (fit.width > 0 && fit.height > 0)
+            PaintByBlit(surface, frame, fit);
+        return;
+    }
+    for (int r = first; r <= last; ++r) {
+        const int top = RowStart(r, fit);
+        const int bottom = RowStart(r + 1, fit);
+        if (top == bottom)
+            continue; // a picture shown smaller than itself leaves rows out
+        auto* line = reinterpret_cast<uint32_t*>(static_cast<uint8_t*>(surface->pixels) +
+                                                 (fit.y + top) * surface->pitch) +
+                     fit.x;
+        const uint8_t* source = frame + r * ScreenWidth;
+        if (fit.scale >= 1) {
+            uint32_t* to = line;
+            for (int x = 0; x < ScreenWidth; ++x) {
+                const uint32_t colour = surfaceColours[source[x] & 15];
+                for (int k = 0; k < fit.scale; ++k)
+                    *to++ = colour;
+            }
+        } else {
+            for (int x = 0; x < fit.width; ++x)
+                line[x] = surfaceColours[source[columnSource[x]] & 15];
+        }
+        for (int y = top + 1; y < bottom; ++y)
+            std::memcpy(static_cast<uint8_t*>(surface->pixels) + (fit.y + y) * surface->pitch +
+                            fit.x * 4,
+                        line, static_cast<std::size_t>(fit.width) * 4);
+    }
+    if (SDL_MUSTLOCK(surface))
+        SDL_UnlockSurface(surface);
+    if (all) {
+        SDL_UpdateWindowSurface(window);
     } else {
-        SDL_SetWindowFullscreen(window, SDL_WINDOW_FULLSCREEN_DESKTOP);
+        const int top = RowStart(first, fit);
+        SDL_Rect rows{fit.x, fit.y + top, fit.width, RowStart(last + 1, fit) - top};
+        SDL_UpdateWindowSurfaceRects(window, &rows, 1);
     }
-    Show();
+}
+
+// The screen as it is now (after a change of resolution too) and the part of it for windows.
+void ScreenNow(SDL_Rect& screen, SDL_Rect& usable) {
+    int width = 0;
+    int height = 0;
+    if (x11::ScreenSize(width, height)) {
+        screen = {0, 0, width, height};
+        if (!x11::UsableArea(usable))
+            usable = screen;
+        return;
+    }
+    const int display = std::max(SDL_GetWindowDisplayIndex(window), 0);
+    if (SDL_GetDisplayBounds(display, &screen) != 0)
+        screen = {0, 0, ScreenWidth, ScreenHeight};
+    if (SDL_GetDisplayUsableBounds(display, &usable) != 0)
+        usable = screen;
+}
+
+// Anywhere but on X11 the system's compositor always manages the windows.
+bool WindowManaged() {
+    return !x11::Attached() || x11::WindowManagerRunning();
+}
+
+void Decorate(bool on) {
+    if (x11::Attached())
+        x11::SetDecorated(on); // SDL's own call waits for the window to be viewable
+    else
+        SDL_SetWindowBordered(window, on ? SDL_TRUE : SDL_FALSE);
+}
+
+// Room for the window manager's frame and title bar until it tells their size.
+constexpr int kFrameSide = 8;
+constexpr int kFrameTop = 40;
+
+// Puts the window in the mode F11 chose, on the screen as it is now.
+void ApplyMode() {
+    SDL_Rect screen{};
+    SDL_Rect usable{};
+    ScreenNow(screen, usable);
+    const bool managed = WindowManaged();
+    const bool sdlFullScreen = (SDL_GetWindowFlags(window) & SDL_WINDOW_FULLSCREEN) != 0;
+    if (fullScreen && managed) {
+        Decorate(true); // for the window to come back to
+        SDL_SetWindowFullscreen(window, SDL_WINDOW_FULLSCREEN_DESKTOP);
+        return;
+    }
+    if (sdlFullScreen)
+        SDL_SetWindowFullscreen(window, 0);
+    if (fullScreen) {
+        // No window manager to ask: a window without a frame that covers the screen. Its state
+        // says full screen, for a window manager that starts later.
+        x11::SetFullScreenProperty(true);
+        Decorate(false);
+        SDL_SetWindowPosition(window, screen.x, screen.y);
+        SDL_SetWindowSize(window, screen.w, screen.h);
+        return;
+    }
+    int top = 0;
+    int left = 0;
+    int bottom = 0;
+    int right = 0;
+    placeAgain = false;
+    if (managed) {
+        // A window manager may have made the window full screen from its state.
+        x11::RequestFullScreen(false);
+        if (SDL_GetWindowBordersSize(window, &top, &left, &bottom, &right) != 0 || top == 0) {
+            top = kFrameTop;
+            left = right = bottom = kFrameSide;
+            placeAgain = true;
+        }
+    } else {
+        x11::SetFullScreenProperty(false);
+    }
+    Decorate(managed);
+    const int roomWidth = usable.w - left - right;
+    const int roomHeight = usable.h - top - bottom;
+    int width = 0;
+    int height = 0;
+    PictureWindowSize(roomWidth, roomHeight, width, height);
+    SDL_SetWindowSize(window, width, height);
+    SDL_SetWindowPosition(window, usable.x + left + (roomWidth - width) / 2,
+                          usable.y + top + (roomHeight - height) / 2);
+}
+
+// Once the window manager has framed the window, its frame's size is known.
+void PlaceAgainIfFramed() {
+    int top = 0;
+    if (placeAgain && !fullScreen &&
+        SDL_GetWindowBordersSize(window, &top, nullptr, nullptr, nullptr) == 0 && top > 0)
+        ApplyMode();
+}
+
+// F11: every press switches, however fast they come.
+void ToggleFullScreen() {
+    fullScreen = !fullScreen;
+    ApplyMode();
+    surfaceCurrent = false;
+    Paint(lastFrame);
+}
+
+// The X events SDL does not report are looked at here and dropped, so that they never wake a
+// wait for keys.
+int FilterEvent(void*, SDL_Event* event) {
+    if (event->type != SDL_SYSWMEVENT)
+        return 1;
+    if (event->syswm.msg != nullptr)
+        x11::HandleEvent(*event->syswm.msg);
+    return 0;
 }
 
 // A closed window ends the program with 0, through the same way out as the program's own end.
@@ -301,7 +503,7 @@ void KeyDown(const SDL_KeyboardEvent& key) {
         PushExtended(82);
         break;
     case SDLK_F11:
-        if (key.repeat == 0)
+        if (key.repeat == 0 && !x11::CountsF11())
             ToggleFullScreen();
         break;
     case SDLK_F12:
@@ -331,26 +533,21 @@ void Handle(const SDL_Event& event) {
         switch (event.window.event) {
         case SDL_WINDOWEVENT_CLOSE:
             Quit();
-        case SDL_WINDOWEVENT_EXPOSED:
+        case SDL_WINDOWEVENT_MOVED:
+            PlaceAgainIfFramed();
+            break;
         case SDL_WINDOWEVENT_SIZE_CHANGED:
+            PlaceAgainIfFramed();
+            [[fallthrough]];
+        case SDL_WINDOWEVENT_EXPOSED:
         case SDL_WINDOWEVENT_SHOWN:
         case SDL_WINDOWEVENT_RESTORED:
-            Show();
+            surfaceCurrent = false;
+            Paint(lastFrame);
             break;
         default:
             break;
         }
-        break;
-    case SDL_RENDER_DEVICE_RESET:
-        if (texture != nullptr)
-            SDL_DestroyTexture(texture);
-        texture = nullptr;
-        if (!CreateTexture())
-            break;
-        [[fallthrough]];
-    case SDL_RENDER_TARGETS_RESET:
-        Upload(lastFrame);
-        Show();
         break;
     case SDL_KEYDOWN:
         KeyDown(event.key);
@@ -397,12 +594,12 @@ void TakeEvents() {
 } // namespace
 
 bool BackendOpen() {
-    // The software renderer starts fast and small, and a 640x480 picture needs no GPU; the
-    // environment can still choose otherwise.
-    SDL_SetHintWithPriority(SDL_HINT_RENDER_DRIVER, "software", SDL_HINT_DEFAULT);
+    // Drawn into the window's own surface: a 640x480 picture needs no GPU, and this starts fast
+    // and small. The environment can still choose otherwise.
     SDL_SetHintWithPriority(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0", SDL_HINT_DEFAULT);
-    SDL_SetHintWithPriority(SDL_HINT_RENDER_SCALE_QUALITY, "nearest", SDL_HINT_DEFAULT);
-    SDL_SetHintWithPriority(SDL_HINT_RENDER_VSYNC, "0", SDL_HINT_DEFAULT);
+    // The class the desktop entry expects, whatever the program file is called.
+    SDL_setenv("SDL_VIDEO_X11_WMCLASS", kWindowClass, 0);
+    SDL_setenv("SDL_VIDEO_WAYLAND_WMCLASS", kWindowClass, 0);
 
     const char* chosen = SDL_getenv("SDL_VIDEODRIVER");
     if (chosen == nullptr || *chosen == '\0') {
@@ -414,8 +611,21 @@ bool BackendOpen() {
         SDL_SetHintWithPriority(SDL_HINT_VIDEODRIVER, drivers.c_str(), SDL_HINT_OVERRIDE);
     }
 
+    // SDL takes SIGTERM and SIGINT over only from their default; a signal that comes meanwhile
+    // waits, and then goes to SDL.
+    sigset_t signals;
+    sigset_t previous;
+    sigemptyset(&signals);
+    sigaddset(&signals, SIGTERM);
+    sigaddset(&signals, SIGINT);
+    pthread_sigmask(SIG_BLOCK, &signals, &previous);
+    HandOverEarly(SIGTERM);
+    HandOverEarly(SIGINT);
     // Video only: joysticks or sensors would make SDL poll instead of sleeping in the wait.
-    if (SDL_Init(SDL_INIT_VIDEO) != 0) {
+    const bool initialised = SDL_Init(SDL_INIT_VIDEO) == 0;
+    const bool signalled = earlySignal != 0;
+    pthread_sigmask(SIG_SETMASK, &previous, nullptr);
+    if (!initialised) {
         SDL_Quit();
         return false;
     }
@@ -426,14 +636,30 @@ bool BackendOpen() {
         return false;
     }
 
+    // Created hidden and shown without waiting: SDL's own showing waits until the window is
+    // mapped, and a window manager that is itself starting may never map it.
     window = SDL_CreateWindow("Odhad", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, ScreenWidth,
-                              ScreenHeight, SDL_WINDOW_FULLSCREEN_DESKTOP | SDL_WINDOW_RESIZABLE);
-    if (window != nullptr)
-        renderer = SDL_CreateRenderer(window, -1, 0);
-    if (renderer == nullptr || SDL_RenderSetLogicalSize(renderer, ScreenWidth, ScreenHeight) != 0 ||
-        !CreateTexture()) {
+                              ScreenHeight, SDL_WINDOW_HIDDEN | SDL_WINDOW_RESIZABLE);
+    if (window == nullptr) {
         DestroyAll();
         return false;
+    }
+    SDL_SetEventFilter(FilterEvent, nullptr);
+    SDL_EventState(SDL_SYSWMEVENT, SDL_ENABLE);
+    fullScreen = true;
+    if (x11::Attach(window)) {
+        // A running window manager maps the window full screen at once from its state; SDL's
+        // own switch after the map would first show a smaller window and then wait for it to
+        // grow. Without a window manager, a window that covers the screen is mapped as it is.
+        if (WindowManaged())
+            x11::SetFullScreenProperty(true);
+        else
+            ApplyMode();
+        x11::Map();
+    } else {
+        SDL_EventState(SDL_SYSWMEVENT, SDL_IGNORE);
+        ApplyMode();
+        SDL_ShowWindow(window);
     }
 
     SDL_ShowCursor(SDL_DISABLE);
@@ -444,9 +670,20 @@ bool BackendOpen() {
     SDL_StartTextInput();
     textAllowed = true;
 
+    if (signalled) {
+        SDL_Event quit{};
+        quit.type = SDL_QUIT;
+        SDL_PushEvent(&quit);
+    }
+
     std::memset(lastFrame, 0, sizeof lastFrame);
-    Upload(lastFrame);
-    Show();
+    surfaceCurrent = false;
+    Paint(lastFrame);
+    // Keys go to the program only once its window is on the screen. Waited for in the event
+    // loop, unlike SDL's own showing: a close request or a signal end the program meanwhile, and
+    // a dropped map request is made again.
+    while ((SDL_GetWindowFlags(window) & SDL_WINDOW_SHOWN) == 0 && x11::RetryDelay() >= 0)
+        BackendPump(-1);
     return true;
 }
 
@@ -456,11 +693,10 @@ void BackendClose() {
 }
 
 void BackendPresent(const uint8_t* framebuffer) {
-    if (texture == nullptr)
+    if (window == nullptr)
         return;
+    Paint(framebuffer);
     std::memcpy(lastFrame, framebuffer, sizeof lastFrame);
-    Upload(framebuffer);
-    Show();
 }
 
 void BackendPump(int timeoutMs) {
@@ -470,6 +706,10 @@ void BackendPump(int timeoutMs) {
             std::this_thread::sleep_for(std::chrono::milliseconds(timeoutMs > 0 ? timeoutMs : 100));
         return;
     }
+    // Until the window is on the screen, its map request is made again now and then.
+    const int retry = x11::RetryDelay();
+    if (retry >= 0 && (timeoutMs < 0 || timeoutMs > retry))
+        timeoutMs = std::max(retry, 1);
     // The waits leave the event in the queue (a null event), for TakeEvents to decide on. Without
     // a timeout SDL sleeps in the display connection's poll until an event comes: no timer wakes
     // it. SIGTERM and SIGINT cut that poll short, and SDL's own handlers then queue SDL_QUIT on
@@ -480,6 +720,13 @@ void BackendPump(int timeoutMs) {
         SDL_Delay(10); // an error in the wait must not turn the caller's loop into a spin
     }
     TakeEvents();
+    x11::RetryMap();
+    // The mode follows the number of presses, however fast they came.
+    if (x11::TakeF11Presses() % 2 != 0)
+        ToggleFullScreen();
+    // Without a window manager nobody else fits the full-screen window to a new resolution.
+    if (x11::TakeScreenChange() && fullScreen && !WindowManaged())
+        ApplyMode();
 }
 
 void BackendHalt(int code) {

@@ -98,6 +98,46 @@ INSTANTIATE_TEST_SUITE_P(Screens, OdhadWindowTest,
                                     std::to_string(info.param.second);
                          });
 
+// At 1920x1080 the picture is doubled, not stretched by 2.25: each pixel of the menu is a 2x2
+// block of its own colour, the picture centred.
+TEST(OdhadWindow, MenuAt1920x1080IsDoubledPixelForPixel) {
+    XvfbSession session(1920, 1080);
+    App app = session.Launch(kOdhad, Seeded());
+    const PictureFit fit = PictureFit::Within(session.Screen());
+    ASSERT_EQ(fit.Bounds(), (Geometry{320, 60, 1280, 960}));
+    const std::vector<uint32_t> menu = HeadlessPicture("");
+    ExpectScreen(app, fit, menu, "the menu");
+    const Screenshot shot = session.TakeScreenshot();
+    const struct {
+        const char* what;
+        int x, y;
+    } pixels[] = {
+        {"the first box's top left corner", 21, 12},
+        {"the first box's bottom right corner", 628, 31},
+        {"the shadow's bottom right corner", 630, 33},
+        {"the background beside the shadow", 631, 33},
+        {"the pointer's tip", 17, 20},
+        {"the pointer's top", 10, 17},
+        {"above the pointer", 10, 16},
+    };
+    for (const auto& p : pixels) {
+        SCOPED_TRACE(p.what);
+        const uint32_t want = menu[static_cast<std::size_t>(p.y) * PictureWidth + p.x];
+        for (int dy = 0; dy < 2; ++dy)
+            for (int dx = 0; dx < 2; ++dx)
+                EXPECT_EQ(shot.At(320 + 2 * p.x + dx, 60 + 2 * p.y + dy), want)
+                    << "screen pixel " << 320 + 2 * p.x + dx << "," << 60 + 2 * p.y + dy;
+    }
+    // Black around the picture.
+    EXPECT_EQ(shot.At(319, 540), 0u);
+    EXPECT_EQ(shot.At(1600, 540), 0u);
+    EXPECT_EQ(shot.At(960, 59), 0u);
+    EXPECT_EQ(shot.At(960, 1020), 0u);
+    EXPECT_TRUE(Crisp(shot));
+    app.Key("Escape");
+    EXPECT_EQ(app.WaitExit(5000ms), 0) << app.Proc().Report();
+}
+
 TEST(OdhadWindow, MenuNavigationWithArrowsAndLetters) {
     XvfbSession session(640, 480);
     App app = session.Launch(kOdhad);

@@ -1,5 +1,7 @@
 #include "tests/e2e/xvfb_session.h"
 
+#include "platform/scale.h"
+
 #include <fcntl.h>
 #include <poll.h>
 #include <sys/prctl.h>
@@ -401,11 +403,9 @@ bool Screenshot::SavePpm(const std::string& path) const {
 }
 
 PictureFit PictureFit::Within(const Geometry& area) {
-    // As SDL's logical size does it: the whole scale that keeps 4:3, the picture centred.
-    double scale = std::min(double(area.width) / PictureWidth, double(area.height) / PictureHeight);
-    int w = static_cast<int>(PictureWidth * scale);
-    int h = static_cast<int>(PictureHeight * scale);
-    return {scale, area.x + (area.width - w) / 2, area.y + (area.height - h) / 2};
+    const PictureScale fit = FitPicture(area.width, area.height);
+    const double scale = fit.scale > 0 ? fit.scale : double(fit.width) / PictureWidth;
+    return {scale, area.x + fit.x, area.y + fit.y};
 }
 
 Geometry PictureFit::PixelRect(int px, int py) const {
@@ -573,7 +573,8 @@ Screenshot App::WaitForScreen(const std::function<bool(const Screenshot&)>& ok, 
 
 // --- XvfbSession -----------------------------------------------------------------------------
 
-XvfbSession::XvfbSession(int width, int height) : width_(width), height_(height) {
+XvfbSession::XvfbSession(int width, int height, Manager manager, Size size)
+    : width_(width), height_(height) {
     const std::pair<const char*, const char*> tools[] = {
         {"Xvfb", "xvfb"},          {"openbox", "openbox"}, {"xdotool", "xdotool"},
         {"import", "imagemagick"}, {"wmctrl", "wmctrl"},   {"xwininfo", "x11-utils"},
@@ -586,16 +587,41 @@ XvfbSession::XvfbSession(int width, int height) : width_(width), height_(height)
     if (!missing.empty())
         throw Failure("the window tests need " + missing + ", which are not installed");
 
-    // Xvfb picks a free display itself and writes its number to the descriptor once it accepts
-    // connections, so parallel sessions never collide.
+    std::string screen = std::to_string(width) + "x" + std::to_string(height) + "x24";
+    if (size == Size::Fixed) {
+        display_ = StartServer(xvfb_, {"Xvfb", "-screen", "0", screen, "-br"}, "xvfb.log", {});
+    } else {
+        // Xvfb's screen cannot change its size; a nested Xephyr's can, with xrandr -s.
+        if (!OnPath("Xephyr") || !OnPath("xrandr"))
+            throw Failure("a screen that changes its size needs Xephyr (package xserver-xephyr) "
+                          "and xrandr (package x11-xserver-utils)");
+        const std::string host = std::to_string(std::max(width, 1920)) + "x" +
+                                 std::to_string(std::max(height, 1200)) + "x24";
+        std::string hostDisplay =
+            StartServer(host_, {"Xvfb", "-screen", "0", host}, "xvfb-host.log", {});
+        display_ =
+            StartServer(xvfb_,
+                        {"Xephyr", "-screen", std::to_string(width) + "x" + std::to_string(height),
+                         "-resizeable", "-br"},
+                        "xvfb.log", {{"DISPLAY", hostDisplay}});
+    }
+
+    if (manager == Manager::Openbox) {
+        StartWindowManager();
+        WaitForWindowManager(Ms(10000));
+    }
+}
+
+// The server picks a free display itself and writes its number to the descriptor once it
+// accepts connections, so parallel sessions never collide.
+std::string XvfbSession::StartServer(Process& server, std::vector<std::string> argv,
+                                     const std::string& log, const EnvChanges& env) {
     int ready[2];
     if (pipe2(ready, O_CLOEXEC) != 0)
         throw Failure(std::string("pipe: ") + std::strerror(errno));
-    std::string screen = std::to_string(width) + "x" + std::to_string(height) + "x24";
+    argv.insert(argv.begin() + 1, {"-displayfd", "3", "-nolisten", "tcp", "-noreset"});
     try {
-        xvfb_ = Process::Spawn({"Xvfb", "-displayfd", "3", "-screen", "0", screen, "-nolisten",
-                                "tcp", "-noreset", "-br"},
-                               {{}, dir_.File("xvfb.log"), ready[1]});
+        server = Process::Spawn(argv, {env, dir_.File(log), ready[1]});
     } catch (...) {
         close(ready[0]);
         close(ready[1]);
@@ -609,27 +635,47 @@ XvfbSession::XvfbSession(int width, int height) : width_(width), height_(height)
         pollfd fd{ready[0], POLLIN, 0};
         if (left.count() <= 0 || poll(&fd, 1, static_cast<int>(left.count())) <= 0) {
             close(ready[0]);
-            throw Failure("Xvfb did not start within 10 s\n" + LogTail());
+            throw Failure(argv.front() + " did not start within 10 s\n" + LogTail());
         }
         char c;
         if (read(ready[0], &c, 1) != 1) {
             close(ready[0]);
-            throw Failure("Xvfb ended without giving a display\n" + LogTail());
+            throw Failure(argv.front() + " ended without giving a display\n" + LogTail());
         }
         number.push_back(c);
     }
     close(ready[0]);
     number.pop_back();
-    display_ = ":" + number;
+    return ":" + number;
+}
 
-    // A full-screen window gets the screen's size from the window manager. Openbox runs the
-    // startup command once it handles new windows; a window mapped while it still starts up
-    // may never be managed, and SDL would wait for it forever.
+void XvfbSession::Resize(int width, int height) {
+    const std::string size = std::to_string(width) + "x" + std::to_string(height);
+    Tool({"xrandr", "-s", size});
+    bool done = PollUntil(
+        [&] {
+            RunResult r = Tool({"xwininfo", "-root"});
+            return r.out.find("Width: " + std::to_string(width) + "\n") != std::string::npos &&
+                   r.out.find("Height: " + std::to_string(height) + "\n") != std::string::npos;
+        },
+        Ms(5000));
+    if (!done)
+        throw Failure("the screen did not become " + size);
+    width_ = width;
+    height_ = height;
+}
+
+void XvfbSession::StartWindowManager() {
+    // Openbox runs the startup command once it handles new windows.
+    windowManager_ = Process::Spawn(
+        {"openbox", "--sm-disable", "--startup", "touch " + dir_.File("openbox-ready")},
+        {{{"DISPLAY", display_}}, dir_.File("openbox.log"), -1});
+}
+
+void XvfbSession::WaitForWindowManager(Ms timeout) {
     const std::string readyFile = dir_.File("openbox-ready");
-    windowManager_ = Process::Spawn({"openbox", "--sm-disable", "--startup", "touch " + readyFile},
-                                    {{{"DISPLAY", display_}}, dir_.File("openbox.log"), -1});
     bool managed = PollUntil(
-        [&] { return !windowManager_.Exited() && std::filesystem::exists(readyFile); }, Ms(10000));
+        [&] { return !windowManager_.Exited() && std::filesystem::exists(readyFile); }, timeout);
     if (!managed)
         throw Failure("openbox did not take over the display " + display_ + "\n" + LogTail());
 }
@@ -638,6 +684,7 @@ XvfbSession::~XvfbSession() {
     try {
         windowManager_.Stop(Ms(2000));
         xvfb_.Stop(Ms(2000));
+        host_.Stop(Ms(2000));
     } catch (const Failure&) {
         // Killed already; the processes' own destructors try once more.
     }
@@ -674,20 +721,29 @@ void XvfbSession::SetKeyboardLayout(const std::string& layout) {
 }
 
 App XvfbSession::Launch(const std::string& path, const LaunchOptions& options) {
+    return Attach(Start(path, options), options);
+}
+
+Process XvfbSession::Start(const std::string& path, const LaunchOptions& options) {
     std::vector<std::string> argv = {path};
     argv.insert(argv.end(), options.args.begin(), options.args.end());
     // Only this display: a Wayland desktop around the test run must not get the window.
     EnvChanges env = {
         {"DISPLAY", display_}, {"WAYLAND_DISPLAY", std::nullopt}, {"WAYLAND_SOCKET", std::nullopt}};
     env.insert(env.end(), options.env.begin(), options.env.end());
-    App app(*this, Process::Spawn(argv, {env, "", -1}));
+    return Process::Spawn(argv, {env, "", -1});
+}
+
+App XvfbSession::Attach(Process process, const LaunchOptions& options) {
+    App app(*this, std::move(process));
 
     auto deadline = Clock::now() + options.timeout;
     auto left = [&] {
         return std::max(Ms(0), std::chrono::duration_cast<Ms>(deadline - Clock::now()));
     };
     app.FindWindow(options.windowName, left());
-    app.Focus(left());
+    if (options.activate)
+        app.Focus(left());
     if (options.ready) {
         app.WaitForScreen(options.ready, left(), "the first frame");
     } else {

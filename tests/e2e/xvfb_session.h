@@ -142,8 +142,9 @@ struct PictureFit {
     int x = 0;
     int y = 0;
 
-    // The largest 4:3 area centred in the given area, as the full-screen program shows it:
-    // 1:1 at 640x480; at 1280x1024 2x, 1280x960 at y 32.
+    // Where the program shows the picture in the given area: the largest whole-number scale
+    // from 2x up, else the largest 4:3 area; centred. 1:1 at 640x480; at 1280x1024 2x, 1280x960
+    // at y 32.
     static PictureFit Within(const Geometry& area);
     // The screen rectangle showing picture pixel (px, py).
     Geometry PixelRect(int px, int py) const;
@@ -181,6 +182,9 @@ struct LaunchOptions {
     // screenshots in a row are the same and not all black.
     std::function<bool(const Screenshot&)> ready;
     Ms timeout{10000};
+    // Whether to give the window the focus first, as a click would; off, the window must get it
+    // by itself.
+    bool activate = true;
 };
 
 // A program running in a session, with its window. The session must outlive it.
@@ -223,9 +227,13 @@ class App {
 
 class XvfbSession {
   public:
-    // Starts Xvfb on a free display with a width x height x 24 screen, and a window manager.
-    // Throws Failure naming any missing tool.
-    XvfbSession(int width, int height);
+    // Starts Xvfb on a free display with a width x height x 24 screen, and a window manager
+    // unless told otherwise. Throws Failure naming any missing tool.
+    // Resizable: the screen can change its size (Resize), as a teacher switches to a
+    // projector's resolution.
+    enum class Manager { Openbox, None };
+    enum class Size { Fixed, Resizable };
+    XvfbSession(int width, int height, Manager manager = Manager::Openbox, Size size = Size::Fixed);
     ~XvfbSession();
     XvfbSession(const XvfbSession&) = delete;
     XvfbSession& operator=(const XvfbSession&) = delete;
@@ -237,6 +245,10 @@ class XvfbSession {
 
     // Starts the program on this display and waits until its window shows its first frame.
     App Launch(const std::string& path, const LaunchOptions& options = {});
+    // The two halves of Launch, for doing something in between: starts the program, and waits
+    // for the window of a program started so.
+    Process Start(const std::string& path, const LaunchOptions& options = {});
+    App Attach(Process process, const LaunchOptions& options = {});
     Screenshot TakeScreenshot() const;
     // Runs an X client on this display; throws Failure unless it exits with 0.
     RunResult Tool(const std::vector<std::string>& argv, Ms timeout = Ms(5000)) const;
@@ -248,11 +260,23 @@ class XvfbSession {
     // The end of the display server's and the window manager's logs, for failure messages.
     std::string LogTail() const;
 
+    // Changes the screen's size (only with Size::Resizable).
+    void Resize(int width, int height);
+
+    // Starts openbox and returns at once, as a desktop starts it beside the program.
+    void StartWindowManager();
+    // Waits until the window manager started by StartWindowManager handles new windows.
+    void WaitForWindowManager(Ms timeout);
+
   private:
+    std::string StartServer(Process& server, std::vector<std::string> argv, const std::string& log,
+                            const EnvChanges& env);
+
     int width_;
     int height_;
     TempDir dir_;
     std::string display_;
+    Process host_; // the display a nested server shows its screen on
     Process xvfb_;
     Process windowManager_;
 };

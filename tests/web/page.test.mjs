@@ -6,6 +6,8 @@ import http from 'node:http';
 import { after, before, describe, it } from 'node:test';
 
 import {
+  canvasPixels,
+  colourAt,
   dispatchKeys,
   fileUrl,
   htmlPath,
@@ -353,6 +355,60 @@ describe('the page', () => {
       await page.close();
     });
   }
+
+  for (const [viewport, want] of [
+    [{ width: 1280, height: 1024 }, { x: 0, y: 32, width: 1280, height: 960 }],
+    [{ width: 2560, height: 1440 }, { x: 320, y: 0, width: 1920, height: 1440 }],
+    [{ width: 1279, height: 1024 }, { x: 0, y: 32, width: 1279, height: 959 }],
+  ]) {
+    it(`places the picture in a ${viewport.width}x${viewport.height} window as the window backend does`, async () => {
+      const page = await openPage(browser, { viewport });
+      const box = await page.evaluate(() => {
+        const r = document.getElementById('screen').getBoundingClientRect();
+        return { x: r.x, y: r.y, width: r.width, height: r.height };
+      });
+      assert.deepEqual(box, want);
+      await page.close();
+    });
+  }
+
+  it('doubles the picture in a 1920x1080 window, centred on black, every pixel a 2x2 square of its colour', async () => {
+    const page = await openPage(browser, { viewport: { width: 1920, height: 1080 } });
+    await waitForMenu(page, 1);
+    const box = await page.evaluate(() => {
+      const r = document.getElementById('screen').getBoundingClientRect();
+      return { x: r.x, y: r.y, width: r.width, height: r.height };
+    });
+    assert.deepEqual(box, { x: 320, y: 60, width: 1280, height: 960 });
+    const picture = await canvasPixels(page);
+    // The menu's first box at its corners, its shadow, the pointer's tip and top, the background.
+    const logical = [[21, 12], [628, 31], [630, 33], [631, 33], [17, 20], [10, 17], [10, 16]];
+    const points = [];
+    for (const [x, y] of logical)
+      for (let dy = 0; dy < 2; ++dy) for (let dx = 0; dx < 2; ++dx) points.push([320 + 2 * x + dx, 60 + 2 * y + dy]);
+    const outside = [[319, 540], [1600, 540], [960, 59], [960, 1020], [0, 0], [1919, 1079]];
+    const shot = (await page.screenshot()).toString('base64');
+    const seen = await page.evaluate(
+      async ({ png, at }) => {
+        const image = new Image();
+        image.src = 'data:image/png;base64,' + png;
+        await image.decode();
+        const canvas = document.createElement('canvas');
+        canvas.width = image.width;
+        canvas.height = image.height;
+        const context = canvas.getContext('2d');
+        context.drawImage(image, 0, 0);
+        return at.map(([x, y]) => Array.from(context.getImageData(x, y, 1, 1).data.slice(0, 3)));
+      },
+      { png: shot, at: [...points, ...outside] },
+    );
+    logical.forEach(([x, y], i) => {
+      for (let k = 0; k < 4; ++k)
+        assert.deepEqual(seen[4 * i + k], colourAt(picture, x, y), `screen pixel ${points[4 * i + k]} of picture pixel ${x},${y}`);
+    });
+    outside.forEach((point, i) => assert.deepEqual(seen[points.length + i], [0, 0, 0], `screen pixel ${point}`));
+    await page.close();
+  });
 
   it('goes full screen with F11 and with its button, and Esc still reaches the program there', async () => {
     const page = await openPage(browser);

@@ -1,0 +1,56 @@
+// What the window backend needs of an X11 desktop beyond SDL: mapping the window without waiting
+// for a window manager that may never answer, the full-screen state a window manager reads when
+// it takes over a window, the screen as it is now, and the keyboard focus when nobody has it.
+#pragma once
+
+#include <SDL.h>
+
+namespace x11 {
+
+// True when the window is on X11 and the X library can be reached; every other function does
+// nothing (and reports false) otherwise.
+bool Attach(SDL_Window* window);
+void Detach();
+bool Attached();
+
+// A window manager that follows the common desktop conventions is running.
+bool WindowManagerRunning();
+
+// Maps the window and returns at once. A window manager that is itself starting may drop the
+// request and never map the window, so until the window is mapped the request is made again
+// now and then, for a few seconds: RetryDelay tells how long to wait at most (-1: no retry is
+// due), RetryMap makes the request when it is due.
+void Map();
+int RetryDelay();
+void RetryMap();
+
+// Before the window is mapped, or while no window manager runs: the state a window manager takes
+// over when it starts managing the window.
+void SetFullScreenProperty(bool on);
+// Asks the running window manager to make the window full screen or not.
+void RequestFullScreen(bool on);
+// With or without the window manager's frame and title bar.
+void SetDecorated(bool on);
+
+// The screen's size now (after a change of resolution too), and the part of it that windows may
+// use (without panels), in screen pixels.
+bool ScreenSize(int& width, int& height);
+bool UsableArea(SDL_Rect& area);
+
+// True once after the screen's size has changed.
+bool TakeScreenChange();
+
+// The presses of F11 (without Ctrl, Alt or the logo key) since the last call. Counted from the X
+// events themselves: SDL takes a press that follows its release within 2 ms for the key's own
+// repeat, and so would miss most of a fast series. A key held down counts once.
+int TakeF11Presses();
+// Whether F11 is counted so (else SDL's key events tell it).
+bool CountsF11();
+
+// Gives the window the keyboard focus if it is on the screen and nobody else has the focus.
+void TakeFocusIfNobodyHasIt();
+
+// Looks at one X event (from SDL_SYSWMEVENT).
+void HandleEvent(const SDL_SysWMmsg& message);
+
+} // namespace x11

@@ -1,0 +1,363 @@
+// The real odhad on desktops as schools have them: a window manager that starts just before or
+// after the program or not at all, small screens, fast F11 presses, the window's class.
+#include "platform/palette.h"
+#include "tests/e2e/xvfb_session.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <csignal>
+#include <cstdlib>
+#include <fstream>
+#include <optional>
+#include <string>
+#include <thread>
+#include <vector>
+
+using namespace e2e;
+using namespace std::chrono_literals;
+
+namespace {
+
+const std::string kOdhad = ODHAD_PATH;
+
+// The menu pointer's row from the picture: red at its tip.
+int PointerRow(const std::vector<uint32_t>& picture) {
+    for (int r = 1; r <= 4; ++r)
+        if (picture[static_cast<std::size_t>(27 * r - 7) * PictureWidth + 17] == kPalette[4])
+            return r;
+    return 0;
+}
+
+std::string Focused(const XvfbSession& session) {
+    RunResult r = e2e::Run({"xdotool", "getwindowfocus"}, 5s, {{"DISPLAY", session.Display()}});
+    auto lines = CompleteLines(r.out);
+    return r.exitCode != 0 || lines.empty() ? "none" : lines.front();
+}
+
+std::string Describe(const Geometry& g) {
+    return std::to_string(g.width) + "x" + std::to_string(g.height) + " at " + std::to_string(g.x) +
+           "," + std::to_string(g.y);
+}
+
+// Waits until the window covers the screen, has the keyboard focus and shows the menu with its
+// pointer on the first row; nobody clicks it or activates it.
+void ExpectMenuInFullScreenWithFocus(XvfbSession& session, App& app, Ms timeout) {
+    const PictureFit fit = PictureFit::Within(session.Screen());
+    Geometry geometry;
+    std::string focus;
+    try {
+        app.WaitForScreen(
+            [&](const Screenshot& shot) {
+                geometry = app.WindowGeometry();
+                focus = Focused(session);
+                return geometry == session.Screen() && focus == app.Window() &&
+                       PointerRow(ReadPicture(shot, fit)) == 1;
+            },
+            timeout, "the menu in full screen with the keyboard focus");
+    } catch (const Failure& failure) {
+        FAIL() << failure.what() << "\nthe window is " << Describe(geometry) << ", the focus on "
+               << focus << " (the window is " << app.Window() << ")\n"
+               << session.LogTail();
+    }
+}
+
+// --- Start-up beside a window manager that is itself starting -----------------------------
+
+// Milliseconds from the window manager's start to the program's: negative, the window manager
+// starts first.
+class StartBesideWindowManager : public ::testing::TestWithParam<int> {};
+
+TEST_P(StartBesideWindowManager, ReachesTheMenuInFullScreenWithTheFocus) {
+    const int offset = GetParam();
+    for (int start = 1; start <= 3; ++start) {
+        SCOPED_TRACE("start " + std::to_string(start));
+        XvfbSession session(1024, 768, XvfbSession::Manager::None);
+        LaunchOptions options;
+        options.activate = false;
+        options.ready = [](const Screenshot&) { return true; };
+        std::optional<Process> odhad;
+        if (offset <= 0) {
+            session.StartWindowManager();
+            std::this_thread::sleep_for(Ms(-offset));
+            odhad.emplace(session.Start(kOdhad, options));
+        } else {
+            odhad.emplace(session.Start(kOdhad, options));
+            std::this_thread::sleep_for(Ms(offset));
+            session.StartWindowManager();
+        }
+        std::optional<App> app;
+        app.emplace(session.Attach(std::move(*odhad), options));
+        session.WaitForWindowManager(10s);
+        ExpectMenuInFullScreenWithFocus(session, *app, 5s);
+        if (HasFatalFailure())
+            return;
+        app->Key("Escape");
+        EXPECT_EQ(app->WaitExit(5s), 0) << app->Proc().Report();
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Offsets, StartBesideWindowManager,
+                         ::testing::Values(-200, -30, -20, -10, 0, 10, 100, 500),
+                         [](const auto& info) {
+                             int ms = info.param;
+                             return (ms < 0 ? "ManagerFirstBy" : "ProgramFirstBy") +
+                                    std::to_string(ms < 0 ? -ms : ms) + "ms";
+                         });
+
+// Whether the process has a handler of its own for SIGTERM (from /proc: the program's own code
+// runs, which it cannot do before the system has loaded it).
+bool CatchesSigterm(pid_t pid) {
+    std::ifstream status("/proc/" + std::to_string(pid) + "/status");
+    for (std::string line; std::getline(status, line);)
+        if (line.rfind("SigCgt:", 0) == 0)
+            return (std::stoull(line.substr(7), nullptr, 16) >> (SIGTERM - 1) & 1) != 0;
+    return false;
+}
+
+// SIGTERM at moments of the start-up, from the first moment the program can take it, while a
+// window manager starts 10 ms earlier: the race in which the window used to wait for a map that
+// never came.
+TEST(StartUp, SigtermAtAnyMomentEndsWithZero) {
+    for (int delay : {0, 10, 30, 60, 100, 200, 400}) {
+        SCOPED_TRACE("SIGTERM after " + std::to_string(delay) + " ms");
+        XvfbSession session(1024, 768, XvfbSession::Manager::None);
+        session.StartWindowManager();
+        std::this_thread::sleep_for(10ms);
+        Process odhad = Process::Spawn(
+            {kOdhad},
+            {{{"DISPLAY", session.Display()}, {"WAYLAND_DISPLAY", std::nullopt}}, "", -1});
+        auto deadline = std::chrono::steady_clock::now() + 5s;
+        while (!CatchesSigterm(odhad.Pid())) {
+            ASSERT_FALSE(odhad.Exited()) << odhad.Report();
+            ASSERT_LT(std::chrono::steady_clock::now(), deadline) << "SIGTERM is never caught";
+            std::this_thread::sleep_for(1ms);
+        }
+        std::this_thread::sleep_for(Ms(delay));
+        odhad.Signal(SIGTERM);
+        EXPECT_EQ(odhad.WaitExit(5s), 0) << odhad.Report();
+    }
+}
+
+TEST(StartUp, CloseRequestAsSoonAsTheWindowShowsEndsWithZero) {
+    for (int start = 1; start <= 3; ++start) {
+        SCOPED_TRACE("start " + std::to_string(start));
+        XvfbSession session(1024, 768, XvfbSession::Manager::None);
+        session.StartWindowManager();
+        std::this_thread::sleep_for(10ms);
+        LaunchOptions options;
+        options.activate = false;
+        options.ready = [](const Screenshot&) { return true; };
+        App app = session.Launch(kOdhad, options);
+        app.Close();
+        EXPECT_EQ(app.WaitExit(5s), 0) << app.Proc().Report();
+    }
+}
+
+// --- Without a window manager --------------------------------------------------------------
+
+TEST(NoWindowManager, FullScreenAndF11SwitchesToAWindowAndBack) {
+    XvfbSession session(1024, 768, XvfbSession::Manager::None);
+    LaunchOptions options;
+    options.activate = false;
+    App app = session.Launch(kOdhad, options);
+    ExpectMenuInFullScreenWithFocus(session, app, 5s);
+    if (HasFatalFailure())
+        return;
+
+    app.Key("F11");
+    // Nobody draws a frame: the picture at its own size in the middle.
+    const Geometry window{192, 144, PictureWidth, PictureHeight};
+    app.WaitForScreen(
+        [&](const Screenshot& shot) {
+            return app.WindowGeometry() == window &&
+                   PointerRow(ReadPicture(shot, PictureFit::Within(window))) == 1;
+        },
+        5s, "the picture in a 640x480 window in the middle");
+    app.Key("F11");
+    ExpectMenuInFullScreenWithFocus(session, app, 5s);
+    app.Key("Escape");
+    EXPECT_EQ(app.WaitExit(5s), 0);
+}
+
+// --- Window mode on small screens -----------------------------------------------------------
+
+struct SmallScreen {
+    int width;
+    int height;
+};
+
+void PrintTo(const SmallScreen& s, std::ostream* out) {
+    *out << s.width << "x" << s.height;
+}
+
+class SmallScreenWindow : public ::testing::TestWithParam<SmallScreen> {};
+
+TEST_P(SmallScreenWindow, ShowsTheWholePictureWithItsFrameOnTheScreen) {
+    const SmallScreen& c = GetParam();
+    XvfbSession session(c.width, c.height);
+    App app = session.Launch(kOdhad);
+    app.Key("F11");
+    // The window, smaller than the screen and 4:3, with room above it for the title bar; the
+    // status bar at the picture's bottom inside it.
+    Geometry g;
+    app.WaitForScreen(
+        [&](const Screenshot& shot) {
+            g = app.WindowGeometry();
+            if (g == session.Screen() || std::abs(g.width * 3 - g.height * 4) > 4)
+                return false;
+            if (g.x < 0 || g.y < 16 || g.x + g.width > c.width || g.y + g.height > c.height)
+                return false;
+            const PictureFit fit = PictureFit::Within(g);
+            const Geometry bounds = fit.Bounds();
+            // The status bar's white line at picture row 460.
+            return bounds.x >= g.x && bounds.y >= g.y &&
+                   bounds.y + bounds.height <= g.y + g.height &&
+                   shot.At(bounds.x + bounds.width / 2,
+                           fit.PixelRect(320, 461).y + fit.PixelRect(320, 461).height / 2) !=
+                       0x000000;
+        },
+        5s, "a window with the whole picture on the screen");
+    EXPECT_LT(g.width, PictureWidth);
+    EXPECT_NEAR(double(g.width) / g.height, 4.0 / 3.0, 0.01) << Describe(g);
+    app.Key("Escape");
+    EXPECT_EQ(app.WaitExit(5s), 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(Screens, SmallScreenWindow,
+                         ::testing::Values(SmallScreen{640, 480}, SmallScreen{600, 400}),
+                         [](const auto& info) {
+                             return "Screen" + std::to_string(info.param.width) + "x" +
+                                    std::to_string(info.param.height);
+                         });
+
+// --- After the screen's size changed -----------------------------------------------------------
+
+// A teacher switches from 1920x1080 to a projector's 800x600 while the program runs.
+TEST(ScreenChange, F11AfterAChangeOfResolutionUsesTheScreenAsItIsNow) {
+    XvfbSession session(1920, 1080, XvfbSession::Manager::Openbox, XvfbSession::Size::Resizable);
+    App app = session.Launch(kOdhad);
+    session.Resize(800, 600);
+    // The window manager keeps a full-screen window on the whole screen.
+    app.WaitForScreen([&](const Screenshot&) { return app.WindowGeometry() == session.Screen(); },
+                      5s, "full screen on 800x600");
+    app.Key("F11");
+    Geometry g;
+    app.WaitForScreen(
+        [&](const Screenshot& shot) {
+            g = app.WindowGeometry();
+            const PictureFit fit = PictureFit::Within(g);
+            return g.width == PictureWidth && g.height == PictureHeight && g.x >= 0 && g.y >= 16 &&
+                   g.x + g.width <= 800 && g.y + g.height <= 600 &&
+                   std::abs(g.x + g.width / 2 - 400) <= 16 &&
+                   std::abs(g.y + g.height / 2 - 300) <= 24 &&
+                   PointerRow(ReadPicture(shot, fit)) == 1;
+        },
+        5s, "the menu in a 640x480 window in the middle of the 800x600 screen");
+    app.Key("F11");
+    app.WaitForScreen(
+        [&](const Screenshot& shot) {
+            return app.WindowGeometry() == session.Screen() &&
+                   PointerRow(ReadPicture(shot, PictureFit::Within(session.Screen()))) == 1;
+        },
+        5s, "the menu in full screen on 800x600");
+    app.Key("Escape");
+    EXPECT_EQ(app.WaitExit(5s), 0);
+}
+
+TEST(ScreenChange, WithoutAWindowManagerTheWindowFollowsTheScreen) {
+    XvfbSession session(1920, 1080, XvfbSession::Manager::None, XvfbSession::Size::Resizable);
+    LaunchOptions options;
+    options.activate = false;
+    App app = session.Launch(kOdhad, options);
+    session.Resize(800, 600);
+    // Nobody else fits the window to the new size.
+    app.WaitForScreen(
+        [&](const Screenshot& shot) {
+            return app.WindowGeometry() == session.Screen() &&
+                   PointerRow(ReadPicture(shot, PictureFit::Within(session.Screen()))) == 1;
+        },
+        5s, "the menu in full screen on 800x600 after the change");
+    app.Key("F11");
+    app.WaitForScreen(
+        [&](const Screenshot&) {
+            return app.WindowGeometry() == Geometry{80, 60, 640, 480};
+        },
+        5s, "a 640x480 window in the middle of the 800x600 screen");
+    app.Key("F11");
+    app.WaitForScreen(
+        [&](const Screenshot& shot) {
+            return app.WindowGeometry() == session.Screen() &&
+                   PointerRow(ReadPicture(shot, PictureFit::Within(session.Screen()))) == 1;
+        },
+        5s, "the menu in full screen on 800x600");
+    app.Key("Escape");
+    EXPECT_EQ(app.WaitExit(5s), 0);
+}
+
+// --- F11 -------------------------------------------------------------------------------------
+
+TEST(F11, EveryPressOfAFastSeriesCounts) {
+    XvfbSession session(1920, 1440);
+    App app = session.Launch(kOdhad);
+    const Geometry window{320, 240, 1280, 960};
+    for (int presses : {50, 51, 51, 50}) {
+        SCOPED_TRACE(std::to_string(presses) + " presses");
+        const bool full = app.WindowGeometry() == session.Screen();
+        // All at once, as fast as the server takes them (a few milliseconds for all).
+        std::vector<std::string> storm = {"xdotool", "key", "--delay", "0"};
+        for (int i = 0; i < presses; ++i)
+            storm.push_back("F11");
+        session.Tool(storm);
+        const bool wantFull = presses % 2 == 0 ? full : !full;
+        // Settled: the same geometry over a few looks.
+        Geometry g;
+        int same = 0;
+        app.WaitForScreen(
+            [&](const Screenshot&) {
+                Geometry now = app.WindowGeometry();
+                same = now == g ? same + 1 : 0;
+                g = now;
+                return same >= 5 &&
+                       (wantFull ? g == session.Screen()
+                                 : g.width == window.width && g.height == window.height);
+            },
+            10s, wantFull ? "full screen" : "a window");
+    }
+    app.Key("Escape");
+    EXPECT_EQ(app.WaitExit(5s), 0);
+}
+
+TEST(F11, HeldDownSwitchesOnce) {
+    XvfbSession session(1920, 1440);
+    App app = session.Launch(kOdhad);
+    app.KeyDown("F11");
+    // Long enough for the server's auto-repeat to repeat it many times.
+    std::this_thread::sleep_for(1500ms);
+    app.KeyUp("F11");
+    Geometry g;
+    int same = 0;
+    app.WaitForScreen(
+        [&](const Screenshot&) {
+            Geometry now = app.WindowGeometry();
+            same = now == g ? same + 1 : 0;
+            g = now;
+            return same >= 5 && g.width == 1280 && g.height == 960;
+        },
+        10s, "a window");
+    app.Key("Escape");
+    EXPECT_EQ(app.WaitExit(5s), 0);
+}
+
+// --- The desktop entry's class ----------------------------------------------------------------
+
+TEST(WindowClass, IsTheOneTheDesktopEntryNames) {
+    XvfbSession session(640, 480);
+    App app = session.Launch(kOdhad);
+    RunResult r = session.Tool({"xprop", "-id", app.Window(), "WM_CLASS"});
+    EXPECT_EQ(r.out, "WM_CLASS(STRING) = \"odhad\", \"odhad\"\n");
+    app.Key("Escape");
+    EXPECT_EQ(app.WaitExit(5s), 0);
+}
+
+} // namespace
