@@ -169,18 +169,22 @@ bool Held(int virtualKey) {
     return (GetKeyState(virtualKey) & 0x8000) != 0;
 }
 
-// Ctrl or Alt turn a key into a shortcut, which the program has none of. AltGr, which Windows
-// reports as left Ctrl with right Alt, is only a way of typing characters.
+// AltGr, which Windows reports as left Ctrl with right Alt, is only a way of typing characters.
+bool AltGrHeld() {
+    return Held(VK_RMENU) && Held(VK_LCONTROL);
+}
+
+// Ctrl or Alt turn a key into a shortcut, which the program has none of.
 bool ShortcutHeld() {
-    const bool altGr = Held(VK_RMENU) && Held(VK_LCONTROL);
-    return !altGr && (Held(VK_CONTROL) || Held(VK_MENU));
+    return !AltGrHeld() && (Held(VK_CONTROL) || Held(VK_MENU));
 }
 
 // The ten keys of the number row: scan codes 2 to 11 on every layout, and the virtual keys
 // '1' to '0' on the layouts that Windows ships (Wine gives the scan codes of some layouts' keys
-// its own numbers, but their virtual keys right).
+// its own numbers, but their virtual keys right). With AltGr the key types the sign the layout
+// puts there, as in the window and the page.
 int NumberRowDigit(const MSG& message) {
-    if (message.message != WM_KEYDOWN || ShortcutHeld())
+    if (message.message != WM_KEYDOWN || ShortcutHeld() || AltGrHeld())
         return -1;
     const auto flags = static_cast<unsigned>(message.lParam >> 16);
     const unsigned scanCode = flags & 0xFF;
@@ -269,7 +273,7 @@ void KeyDown(const MSG& message) {
 void Character(WPARAM unit) {
     if (unit < 32 || unit == 127 || (unit >= 0xD800 && unit <= 0xDFFF))
         return;
-    if (Held(VK_CONTROL) && !(Held(VK_RMENU) && Held(VK_LCONTROL)))
+    if (Held(VK_CONTROL) && !AltGrHeld())
         return;
     int code = kam::FromUnicode(static_cast<char32_t>(unit));
     if (code > 0)

@@ -502,16 +502,22 @@ TEST(WineKeys, CzechLayoutGivesDigitsOnTheNumberRowAndKamenickyLetters) {
     wine::Prefix prefix;
     TempDir dir;
     App app = LaunchProbe(session, prefix, dir);
-    ExpectCodes(app, {
-                         // The number row without Shift: + ě š č ř ž ý á í é on this layout.
-                         {"plus ecaron scaron ccaron rcaron zcaron yacute aacute iacute eacute",
-                          {'1', '2', '3', '4', '5', '6', '7', '8', '9', '0'}},
-                         {"0 1 2 3 4 5 6 7 8 9", Digits()}, // with Shift on this layout
-                         {"uring uacute", {150, 163}},
-                         {"shift+uring shift+uacute", {'"', '/'}},
-                         {"z y", {'z', 'y'}},
-                         {"EuroSign", {}}, // no Kamenicky code
-                     });
+    ExpectCodes(
+        app,
+        {
+            // The number row without Shift: + ě š č ř ž ý á í é on this layout.
+            {"plus ecaron scaron ccaron rcaron zcaron yacute aacute iacute eacute",
+             {'1', '2', '3', '4', '5', '6', '7', '8', '9', '0'}},
+            {"0 1 2 3 4 5 6 7 8 9", Digits()}, // with Shift on this layout
+            {"uring uacute", {150, 163}},
+            {"shift+uring shift+uacute", {'"', '/'}},
+            {"z y", {'z', 'y'}},
+            {"EuroSign",
+             {}}, // no Kamenicky code
+                  // Ctrl with the number row stays a shortcut. (AltGr is left out: Wine
+                  // does not report the X server's AltGr as Windows does, Ctrl with right Alt.)
+            {"ctrl+ecaron", {}},
+        });
 }
 
 TEST(WineKeys, HeldKeysRepeatWithOrWithoutACharacter) {
