@@ -621,6 +621,7 @@ bool BackendOpen() {
     pthread_sigmask(SIG_BLOCK, &signals, &previous);
     HandOverEarly(SIGTERM);
     HandOverEarly(SIGINT);
+    x11::ToleratePassedWakeUps();
     // Video only: joysticks or sensors would make SDL poll instead of sleeping in the wait.
     const bool initialised = SDL_Init(SDL_INIT_VIDEO) == 0;
     const bool signalled = earlySignal != 0;
@@ -706,7 +707,7 @@ void BackendPump(int timeoutMs) {
             std::this_thread::sleep_for(std::chrono::milliseconds(timeoutMs > 0 ? timeoutMs : 100));
         return;
     }
-    // Until the window is on the screen, its map request is made again now and then.
+    // Until the window is on the screen and has the focus, it asks again now and then.
     const int retry = x11::RetryDelay();
     if (retry >= 0 && (timeoutMs < 0 || timeoutMs > retry))
         timeoutMs = std::max(retry, 1);

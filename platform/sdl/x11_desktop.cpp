@@ -6,6 +6,7 @@
 #include <X11/XKBlib.h>
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
+#include <X11/Xproto.h>
 #include <X11/keysym.h>
 #endif
 
@@ -51,6 +52,7 @@ bool f11Down = false;
 int f11Presses = 0;
 bool mapWanted = false;
 bool everMapped = false;
+bool focused = false;
 Uint64 lastMapRequest = 0;
 int mapRequests = 0;
 // A running window manager maps a window within milliseconds.
@@ -85,6 +87,14 @@ class IgnoringErrors {
   private:
     int (*previous_)(Display*, XErrorEvent*) = nullptr;
 };
+
+int (*defaultErrorHandler)(Display*, XErrorEvent*) = nullptr;
+
+int ToleratedError(Display* display, XErrorEvent* error) {
+    if (error->error_code == BadWindow && error->request_code == X_SendEvent)
+        return 0;
+    return defaultErrorHandler != nullptr ? defaultErrorHandler(display, error) : 0;
+}
 
 // The window a property of `of` names, or 0.
 Window WindowProperty(Window of, Atom property) {
@@ -122,6 +132,21 @@ bool Viewable() {
 
 } // namespace
 
+void ToleratePassedWakeUps() {
+    static bool installed = false;
+    if (installed)
+        return;
+    // Kept loaded for the life of the program: the handlers live in it.
+    void* library = SDL_LoadObject("libX11.so.6");
+    auto setErrorHandler = library != nullptr ? reinterpret_cast<decltype(&::XSetErrorHandler)>(
+                                                    SDL_LoadFunction(library, "XSetErrorHandler"))
+                                              : nullptr;
+    if (setErrorHandler == nullptr)
+        return;
+    defaultErrorHandler = setErrorHandler(ToleratedError);
+    installed = true;
+}
+
 bool Attach(SDL_Window* sdlWindow) {
     Detach();
     SDL_SysWMinfo info;
@@ -157,6 +182,7 @@ bool Attach(SDL_Window* sdlWindow) {
     motifWmHints = X.InternAtom(display, "_MOTIF_WM_HINTS", False);
     mapWanted = false;
     everMapped = attributes.map_state != IsUnmapped;
+    focused = false;
     screenChanged = false;
     // A key held down then sends presses alone, and every release is a real one.
     Bool detectable = False;
@@ -197,7 +223,7 @@ void Map() {
 }
 
 int RetryDelay() {
-    if (!Attached() || !mapWanted || everMapped || mapRequests >= kMapRequests)
+    if (!Attached() || !mapWanted || (everMapped && focused) || mapRequests >= kMapRequests)
         return -1;
     const Uint64 now = SDL_GetTicks64();
     return now >= lastMapRequest + kMapRetryMs
@@ -210,6 +236,12 @@ void RetryMap() {
         return;
     ++mapRequests;
     lastMapRequest = SDL_GetTicks64();
+    if (everMapped) {
+        // A window manager that starts beside the program may leave the focus on its own window
+        // without any event that tells so.
+        TakeFocusIfNobodyHasIt();
+        return;
+    }
     X.MapRaised(display, window);
     X.Flush(display);
 }
@@ -334,6 +366,10 @@ void HandleEvent(const SDL_SysWMmsg& message) {
             X.Flush(display);
         }
         break;
+    case FocusIn:
+        if (event.xfocus.window == window)
+            focused = true;
+        break;
     case KeyPress:
         if (f11 != 0 && event.xkey.keycode == f11) {
             if (!f11Down && (event.xkey.state & (ControlMask | Mod1Mask | Mod4Mask)) == 0)
@@ -359,8 +395,10 @@ void HandleEvent(const SDL_SysWMmsg& message) {
         // A window manager that starts after the program takes the window over and gives the
         // focus to nobody; a switch to another program gives it to that program's window.
         if (event.xfocus.window == window && event.xfocus.mode != NotifyGrab &&
-            event.xfocus.mode != NotifyUngrab)
+            event.xfocus.mode != NotifyUngrab) {
+            focused = false;
             TakeFocusIfNobodyHasIt();
+        }
         break;
     default:
         break;
@@ -369,6 +407,7 @@ void HandleEvent(const SDL_SysWMmsg& message) {
 
 #else
 
+void ToleratePassedWakeUps() {}
 bool Attach(SDL_Window*) {
     return false;
 }

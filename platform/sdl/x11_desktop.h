@@ -7,6 +7,13 @@
 
 namespace x11 {
 
+// SDL wakes its own event wait by sending the window a message on a second connection. A wake-up
+// sent just before the window is destroyed can reach the server after the window is gone, and
+// the error comes back when SDL closes that connection on the way out, where the X library's
+// default handler would end the program with 1. Lets that one error pass (any other still goes
+// to the default). Called before SDL starts, as SDL puts back at its end the handler it found.
+void ToleratePassedWakeUps();
+
 // True when the window is on X11 and the X library can be reached; every other function does
 // nothing (and reports false) otherwise.
 bool Attach(SDL_Window* window);
@@ -17,9 +24,10 @@ bool Attached();
 bool WindowManagerRunning();
 
 // Maps the window and returns at once. A window manager that is itself starting may drop the
-// request and never map the window, so until the window is mapped the request is made again
-// now and then, for a few seconds: RetryDelay tells how long to wait at most (-1: no retry is
-// due), RetryMap makes the request when it is due.
+// request and never map the window, or leave the keyboard focus on its own window, so until the
+// window is mapped and has the focus, the request (or the look for a focus nobody has)
+// is made again now and then, for a few seconds: RetryDelay tells how long to wait at most (-1:
+// no retry is due), RetryMap makes the request when it is due.
 void Map();
 int RetryDelay();
 void RetryMap();

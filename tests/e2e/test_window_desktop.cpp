@@ -56,9 +56,14 @@ void ExpectMenuInFullScreenWithFocus(XvfbSession& session, App& app, Ms timeout)
             },
             timeout, "the menu in full screen with the keyboard focus");
     } catch (const Failure& failure) {
+        std::string focusInfo;
+        if (focus != "none")
+            focusInfo = session.Tool({"xwininfo", "-id", focus, "-tree"}, 5s).out +
+                        session.Tool({"xprop", "-root", "_NET_SUPPORTING_WM_CHECK"}, 5s).out +
+                        session.Tool({"xprop", "-id", focus}, 5s).out;
         FAIL() << failure.what() << "\nthe window is " << Describe(geometry) << ", the focus on "
                << focus << " (the window is " << app.Window() << ")\n"
-               << session.LogTail();
+               << focusInfo << session.LogTail();
     }
 }
 
