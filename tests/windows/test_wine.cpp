@@ -59,8 +59,8 @@ std::vector<uint32_t> HeadlessPicture(const std::string& codes) {
 }
 
 std::string Hex(uint32_t rgb) {
-    char text[8];
-    std::snprintf(text, sizeof text, "%06X", rgb);
+    char text[9];
+    std::snprintf(text, sizeof text, "%06X", static_cast<unsigned>(rgb & 0xFFFFFF));
     return text;
 }
 
