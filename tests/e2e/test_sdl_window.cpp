@@ -39,8 +39,8 @@ std::vector<uint8_t> ReadFrame(const TempDir& dir) {
 }
 
 std::string Hex(uint32_t rgb) {
-    char text[8];
-    std::snprintf(text, sizeof text, "%06X", rgb);
+    char text[9];
+    std::snprintf(text, sizeof text, "%06X", static_cast<unsigned>(rgb & 0xFFFFFF));
     return text;
 }
 
