@@ -1,9 +1,6 @@
 // The Windows program under Wine on Xvfb, used as a pupil uses it: real key events, screenshots
 // compared pixel for pixel with what the headless backend renders for the same keys and seed;
 // and a probe on the same backend for the codes that keys give and how the picture is shown.
-#include "app/program_main.h"
-#include "platform/graph.h"
-#include "platform/headless/headless.h"
 #include "platform/palette.h"
 #include "tests/e2e/xvfb_session.h"
 #include "tests/support/program.h"
@@ -34,19 +31,6 @@ const std::string kExe = ODHAD_WINDOWS_EXE;
 const std::string kProbe = ODHAD_WINDOWS_PROBE;
 const char* const kSeed = "271828";
 constexpr const char* kGraphicsError = "BGI Error: Graphics not initialized (use InitGraph)\r\n";
-
-// The 640x480 picture the headless backend shows after these codes, with the same seed.
-std::vector<uint32_t> HeadlessPicture(const std::string& codes) {
-    setenv("ODHAD_SEED", kSeed, 1);
-    testing_support::FreshRun();
-    headless::ScriptKeys(codes);
-    headless::RunScripted(ProgramMain);
-    unsetenv("ODHAD_SEED");
-    std::vector<uint32_t> picture;
-    for (int i = 0; i < PictureWidth * PictureHeight; ++i)
-        picture.push_back(kPalette[Framebuffer()[i]]);
-    return picture;
-}
 
 // Every pixel of the screen is a palette colour (black borders included): nothing blended.
 ::testing::AssertionResult Crisp(const Screenshot& shot) {
@@ -128,7 +112,7 @@ TEST_P(WineProgram, MenuAndAnAttemptInEachKindArePixelForPixelTheHeadlessScreens
     std::string typed;
     // The whole screen after the keys: the picture where it belongs, black around it.
     auto expect = [&](const std::string& what) {
-        const std::vector<uint32_t> picture = HeadlessPicture(typed);
+        const std::vector<uint32_t> picture = testing_support::HeadlessPicture(typed, kSeed);
         std::optional<Screenshot> last;
         try {
             app.WaitForScreen(
@@ -195,7 +179,7 @@ App LaunchProgram(XvfbSession& session, const wine::Prefix& prefix) {
 
 void ExpectPicture(App& app, const PictureFit& fit, const std::string& codes,
                    const std::string& what) {
-    const std::vector<uint32_t> picture = HeadlessPicture(codes);
+    const std::vector<uint32_t> picture = testing_support::HeadlessPicture(codes, kSeed);
     app.WaitForScreen([&](const Screenshot& s) { return ReadPicture(s, fit) == picture; }, 10s,
                       what);
 }
