@@ -3,6 +3,7 @@
 #include "app/program_state.h"
 #include "platform/headless/headless.h"
 #include "platform/palette.h"
+#include "tests/e2e/window_checks.h"
 #include "tests/e2e/xvfb_session.h"
 #include "tests/support/program.h"
 
@@ -12,7 +13,6 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
-#include <set>
 #include <string>
 #include <thread>
 #include <vector>
@@ -36,16 +36,6 @@ void ExpectScreen(App& app, const PictureFit& fit, const std::vector<uint32_t>& 
                   const std::string& what) {
     app.WaitForScreen([&](const Screenshot& s) { return ReadPicture(s, fit) == picture; }, 5000ms,
                       what);
-}
-
-// Every pixel of the screen is a palette colour (black borders included): nothing blended.
-::testing::AssertionResult Crisp(const Screenshot& shot) {
-    const std::set<uint32_t> palette(std::begin(kPalette), std::end(kPalette));
-    for (int y = 0; y < shot.Height(); ++y)
-        for (int x = 0; x < shot.Width(); ++x)
-            if (!palette.contains(shot.At(x, y)))
-                return ::testing::AssertionFailure() << "blended colour at " << x << "," << y;
-    return ::testing::AssertionSuccess();
 }
 
 // The menu pointer's row from the picture: red at its tip.

@@ -2,6 +2,7 @@
 // compared pixel for pixel with what the headless backend renders for the same keys and seed;
 // and a probe on the same backend for the codes that keys give and how the picture is shown.
 #include "platform/palette.h"
+#include "tests/e2e/window_checks.h"
 #include "tests/e2e/xvfb_session.h"
 #include "tests/support/program.h"
 #include "tests/windows/wine_prefix.h"
@@ -31,50 +32,6 @@ const std::string kExe = ODHAD_WINDOWS_EXE;
 const std::string kProbe = ODHAD_WINDOWS_PROBE;
 const char* const kSeed = "271828";
 constexpr const char* kGraphicsError = "BGI Error: Graphics not initialized (use InitGraph)\r\n";
-
-// Every pixel of the screen is a palette colour (black borders included): nothing blended.
-::testing::AssertionResult Crisp(const Screenshot& shot) {
-    const std::set<uint32_t> palette(std::begin(kPalette), std::end(kPalette));
-    for (int y = 0; y < shot.Height(); ++y)
-        for (int x = 0; x < shot.Width(); ++x)
-            if (!palette.contains(shot.At(x, y)))
-                return ::testing::AssertionFailure() << "blended colour at " << x << "," << y;
-    return ::testing::AssertionSuccess();
-}
-
-std::string Hex(uint32_t rgb) {
-    char text[8];
-    std::snprintf(text, sizeof text, "%06X", rgb);
-    return text;
-}
-
-// Every screen pixel of the area as the frame makes it: each picture pixel a square block of its
-// palette colour, black around the picture.
-::testing::AssertionResult ShowsExactly(const Screenshot& shot, const PictureFit& fit,
-                                        const std::vector<uint32_t>& picture,
-                                        const Geometry& area) {
-    const int scale = static_cast<int>(fit.scale);
-    if (scale != fit.scale)
-        return ::testing::AssertionFailure() << "the scale " << fit.scale << " is not whole";
-    const Geometry bounds = fit.Bounds();
-    long wrong = 0;
-    std::ostringstream first;
-    for (int y = area.y; y < area.y + area.height; ++y)
-        for (int x = area.x; x < area.x + area.width; ++x) {
-            uint32_t want = 0;
-            if (x >= bounds.x && x < bounds.x + bounds.width && y >= bounds.y &&
-                y < bounds.y + bounds.height)
-                want = picture[static_cast<std::size_t>((y - bounds.y) / scale) * PictureWidth +
-                               (x - bounds.x) / scale];
-            uint32_t got = shot.At(x, y);
-            if (got != want && wrong++ < 5)
-                first << "\n  screen " << x << "," << y << ": " << Hex(got) << ", expected "
-                      << Hex(want);
-        }
-    if (wrong == 0)
-        return ::testing::AssertionSuccess();
-    return ::testing::AssertionFailure() << wrong << " pixels differ; first:" << first.str();
-}
 
 // --- The program, screen by screen --------------------------------------------------------
 
@@ -378,57 +335,6 @@ INSTANTIATE_TEST_SUITE_P(
                std::to_string(info.param.height);
     });
 
-std::vector<int> Codes(const std::vector<std::string>& lines, std::size_t from, std::size_t to) {
-    std::vector<int> codes;
-    for (std::size_t i = from; i < to; ++i)
-        codes.push_back(std::stoi(lines[i]));
-    return codes;
-}
-
-enum class Send { Keys, Text };
-
-struct KeyCase {
-    std::string keys; // xdotool key names, or the text to type
-    std::vector<int> codes;
-    Send how = Send::Keys;
-};
-
-// Sends each case's keys followed by a marker key and expects exactly the case's codes before
-// the marker's: a code delivered twice, or one too many, shows up between them.
-void ExpectCodes(App& app, const std::vector<KeyCase>& cases) {
-    constexpr int kMarker = 'x';
-    std::size_t seen = CompleteLines(app.Proc().Stdout()).size();
-    for (const KeyCase& c : cases) {
-        SCOPED_TRACE(c.keys);
-        if (c.how == Send::Keys)
-            app.Key(c.keys);
-        else
-            app.Type(c.keys);
-        app.Key("x");
-        std::vector<int> got;
-        app.Proc().WaitForStdout(
-            [&](const std::string& out) {
-                auto lines = CompleteLines(out);
-                for (std::size_t i = seen; i < lines.size(); ++i)
-                    if (std::stoi(lines[i]) == kMarker) {
-                        got = Codes(lines, seen, i);
-                        seen = i + 1;
-                        return true;
-                    }
-                return false;
-            },
-            10s, "the codes of \"" + c.keys + "\"");
-        EXPECT_EQ(got, c.codes);
-    }
-}
-
-std::vector<int> Digits() {
-    std::vector<int> codes;
-    for (int c = '0'; c <= '9'; ++c)
-        codes.push_back(c);
-    return codes;
-}
-
 TEST(WineKeys, EveryKeyGivesItsCodesExactlyOnce) {
     XvfbSession session(640, 480);
     wine::Prefix prefix;
@@ -474,7 +380,8 @@ TEST(WineKeys, EveryKeyGivesItsCodesExactlyOnce) {
                     {"Num_Lock", {}},
                     {"KP_Up", {0, 72}},
                     {"S0s", {83, 48, 115}, Send::Text},
-                });
+                },
+                10s);
     app.Key("Escape");
     EXPECT_EQ(app.WaitExit(10s), 0) << app.Proc().Report();
     EXPECT_EQ(CompleteLines(app.Proc().Stdout()).back(), "27\r");
@@ -486,16 +393,18 @@ TEST(WineKeys, CzechLayoutGivesDigitsOnTheNumberRowAndKamenickyLetters) {
     wine::Prefix prefix;
     TempDir dir;
     App app = LaunchProbe(session, prefix, dir);
-    ExpectCodes(app, {
-                         // The number row without Shift: + ě š č ř ž ý á í é on this layout.
-                         {"plus ecaron scaron ccaron rcaron zcaron yacute aacute iacute eacute",
-                          {'1', '2', '3', '4', '5', '6', '7', '8', '9', '0'}},
-                         {"0 1 2 3 4 5 6 7 8 9", Digits()}, // with Shift on this layout
-                         {"uring uacute", {150, 163}},
-                         {"shift+uring shift+uacute", {'"', '/'}},
-                         {"z y", {'z', 'y'}},
-                         {"EuroSign", {}}, // no Kamenicky code
-                     });
+    ExpectCodes(app,
+                {
+                    // The number row without Shift: + ě š č ř ž ý á í é on this layout.
+                    {"plus ecaron scaron ccaron rcaron zcaron yacute aacute iacute eacute",
+                     {'1', '2', '3', '4', '5', '6', '7', '8', '9', '0'}},
+                    {"0 1 2 3 4 5 6 7 8 9", Digits()}, // with Shift on this layout
+                    {"uring uacute", {150, 163}},
+                    {"shift+uring shift+uacute", {'"', '/'}},
+                    {"z y", {'z', 'y'}},
+                    {"EuroSign", {}}, // no Kamenicky code
+                },
+                10s);
 }
 
 TEST(WineKeys, HeldKeysRepeatWithOrWithoutACharacter) {

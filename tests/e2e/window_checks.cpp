@@ -1,0 +1,113 @@
+#include "tests/e2e/window_checks.h"
+
+#include "platform/palette.h"
+
+#include <cstdio>
+#include <iterator>
+#include <set>
+#include <sstream>
+
+namespace e2e {
+
+std::string Hex(uint32_t rgb) {
+    char text[8];
+    std::snprintf(text, sizeof text, "%06X", rgb);
+    return text;
+}
+
+std::vector<uint32_t> Colours(const std::vector<uint8_t>& frame) {
+    std::vector<uint32_t> picture;
+    picture.reserve(frame.size());
+    for (uint8_t index : frame)
+        picture.push_back(kPalette[index]);
+    return picture;
+}
+
+::testing::AssertionResult ShowsExactly(const Screenshot& shot, const PictureFit& fit,
+                                        const std::vector<uint32_t>& picture,
+                                        const Geometry& area) {
+    const int scale = static_cast<int>(fit.scale);
+    if (scale != fit.scale)
+        return ::testing::AssertionFailure()
+               << "the picture's scale " << fit.scale << " is not a whole number";
+    if (area.x < 0 || area.y < 0 || area.x + area.width > shot.Width() ||
+        area.y + area.height > shot.Height())
+        return ::testing::AssertionFailure()
+               << "the area " << area.width << "x" << area.height << " at " << area.x << ","
+               << area.y << " is not all on the screen";
+    const std::set<uint32_t> palette(std::begin(kPalette), std::end(kPalette));
+    const Geometry bounds = fit.Bounds();
+    long wrong = 0;
+    long foreign = 0;
+    std::ostringstream first;
+    for (int y = area.y; y < area.y + area.height; ++y)
+        for (int x = area.x; x < area.x + area.width; ++x) {
+            uint32_t want = 0;
+            if (x >= bounds.x && x < bounds.x + bounds.width && y >= bounds.y &&
+                y < bounds.y + bounds.height)
+                want = picture[static_cast<std::size_t>((y - bounds.y) / scale) * PictureWidth +
+                               (x - bounds.x) / scale];
+            uint32_t got = shot.At(x, y);
+            if (!palette.contains(got))
+                ++foreign;
+            if (got != want && wrong++ < 5)
+                first << "\n  screen " << x << "," << y << ": " << Hex(got) << ", expected "
+                      << Hex(want);
+        }
+    if (wrong == 0)
+        return ::testing::AssertionSuccess();
+    return ::testing::AssertionFailure() << wrong << " pixels differ, " << foreign
+                                         << " of them in no palette colour; first:" << first.str();
+}
+
+::testing::AssertionResult Crisp(const Screenshot& shot) {
+    const std::set<uint32_t> palette(std::begin(kPalette), std::end(kPalette));
+    for (int y = 0; y < shot.Height(); ++y)
+        for (int x = 0; x < shot.Width(); ++x)
+            if (!palette.contains(shot.At(x, y)))
+                return ::testing::AssertionFailure() << "blended colour at " << x << "," << y;
+    return ::testing::AssertionSuccess();
+}
+
+std::vector<int> Codes(const std::vector<std::string>& lines, std::size_t from, std::size_t to) {
+    std::vector<int> codes;
+    for (std::size_t i = from; i < to; ++i)
+        codes.push_back(std::stoi(lines[i]));
+    return codes;
+}
+
+std::vector<int> Digits() {
+    std::vector<int> codes;
+    for (int c = '0'; c <= '9'; ++c)
+        codes.push_back(c);
+    return codes;
+}
+
+void ExpectCodes(App& app, const std::vector<KeyCase>& cases, std::chrono::milliseconds each) {
+    constexpr int kMarker = 'x';
+    std::size_t seen = CompleteLines(app.Proc().Stdout()).size();
+    for (const KeyCase& c : cases) {
+        SCOPED_TRACE(c.keys);
+        if (c.how == Send::Keys)
+            app.Key(c.keys);
+        else
+            app.Type(c.keys);
+        app.Key("x");
+        std::vector<int> got;
+        app.Proc().WaitForStdout(
+            [&](const std::string& out) {
+                auto lines = CompleteLines(out);
+                for (std::size_t i = seen; i < lines.size(); ++i)
+                    if (std::stoi(lines[i]) == kMarker) {
+                        got = Codes(lines, seen, i);
+                        seen = i + 1;
+                        return true;
+                    }
+                return false;
+            },
+            each, "the codes of \"" + c.keys + "\"");
+        EXPECT_EQ(got, c.codes);
+    }
+}
+
+} // namespace e2e
