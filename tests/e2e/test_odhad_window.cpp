@@ -38,14 +38,6 @@ void ExpectScreen(App& app, const PictureFit& fit, const std::vector<uint32_t>& 
                       what);
 }
 
-// The menu pointer's row from the picture: red at its tip.
-int PointerRow(const std::vector<uint32_t>& picture) {
-    for (int r = 1; r <= 4; ++r)
-        if (picture[static_cast<std::size_t>(27 * r - 7) * PictureWidth + 17] == kPalette[4])
-            return r;
-    return 0;
-}
-
 class OdhadWindowTest : public ::testing::TestWithParam<std::pair<int, int>> {};
 
 TEST_P(OdhadWindowTest, MenuAndExerciseScreenAreWhatTheProgramDraws) {

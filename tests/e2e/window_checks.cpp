@@ -69,6 +69,13 @@ std::vector<uint32_t> Colours(const std::vector<uint8_t>& frame) {
     return ::testing::AssertionSuccess();
 }
 
+int PointerRow(const std::vector<uint32_t>& picture) {
+    for (int r = 1; r <= 4; ++r)
+        if (picture[static_cast<std::size_t>(27 * r - 7) * PictureWidth + 17] == kPalette[4])
+            return r;
+    return 0;
+}
+
 std::vector<int> Codes(const std::vector<std::string>& lines, std::size_t from, std::size_t to) {
     std::vector<int> codes;
     for (std::size_t i = from; i < to; ++i)

@@ -27,6 +27,9 @@ std::vector<uint32_t> Colours(const std::vector<uint8_t>& frame);
 // Every pixel of the screen is a palette colour (black borders included): nothing blended.
 ::testing::AssertionResult Crisp(const Screenshot& shot);
 
+// The program's menu pointer's row (1 to 4) in a picture, from the red at its tip; 0 for none.
+int PointerRow(const std::vector<uint32_t>& picture);
+
 // The key codes of the output lines [from, to), one decimal code a line.
 std::vector<int> Codes(const std::vector<std::string>& lines, std::size_t from, std::size_t to);
 
