@@ -259,37 +259,11 @@ TEST(WindowKeys, HeldKeysRepeatWithOrWithoutACharacter) {
     XvfbSession session(640, 480);
     TempDir dir;
     App app = LaunchProbe(session, dir);
-    const std::pair<const char*, std::vector<int>> cases[] = {
-        {"Down", {0, 80}},
-        {"BackSpace", {8}},
-        {"a", {'a'}},
-    };
-    std::size_t seen = 0;
-    for (const auto& c : cases) {
-        // Not a structured binding: clang 14 cannot capture one in the lambdas below.
-        const char* key = c.first;
-        const std::vector<int>& once = c.second;
-        SCOPED_TRACE(key);
-        // Held until the server's auto-repeat has repeated it a few times.
-        app.KeyDown(key);
-        app.Proc().WaitForStdout(
-            [&](const std::string& out) {
-                return CompleteLines(out).size() >= seen + 3 * once.size();
-            },
-            5s, std::string("repeats of ") + key);
-        app.KeyUp(key);
-        app.Key("x");
-        app.Proc().WaitForStdout(
-            [&](const std::string& out) { return CompleteLines(out).back() == "120"; }, 5s,
-            "the marker key");
-        auto lines = CompleteLines(app.Proc().Stdout());
-        std::vector<int> got = Codes(lines, seen, lines.size() - 1);
-        seen = lines.size();
-        ASSERT_GE(got.size(), 3 * once.size());
-        ASSERT_EQ(got.size() % once.size(), 0u);
-        for (std::size_t i = 0; i < got.size(); i += once.size())
-            EXPECT_EQ(std::vector<int>(got.begin() + i, got.begin() + i + once.size()), once);
-    }
+    ExpectHeldKeysRepeat(app, {
+                                  {"Down", {0, 80}},
+                                  {"BackSpace", {8}},
+                                  {"a", {'a'}},
+                              });
 }
 
 // --- Ending -------------------------------------------------------------------------------

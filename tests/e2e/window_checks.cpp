@@ -117,4 +117,35 @@ void ExpectCodes(App& app, const std::vector<KeyCase>& cases, std::chrono::milli
     }
 }
 
+void ExpectHeldKeysRepeat(App& app, const std::vector<HeldKey>& keys,
+                          std::chrono::milliseconds each) {
+    constexpr int kMarker = 'x';
+    std::size_t seen = CompleteLines(app.Proc().Stdout()).size();
+    for (const HeldKey& held : keys) {
+        SCOPED_TRACE(held.key);
+        const std::vector<int>& once = held.once;
+        app.KeyDown(held.key);
+        app.Proc().WaitForStdout(
+            [&](const std::string& out) {
+                return CompleteLines(out).size() >= seen + 3 * once.size();
+            },
+            each, "repeats of " + held.key);
+        app.KeyUp(held.key);
+        app.Key("x");
+        app.Proc().WaitForStdout(
+            [&](const std::string& out) {
+                auto lines = CompleteLines(out);
+                return !lines.empty() && std::stoi(lines.back()) == kMarker;
+            },
+            each, "the marker key");
+        auto lines = CompleteLines(app.Proc().Stdout());
+        std::vector<int> got = Codes(lines, seen, lines.size() - 1);
+        seen = lines.size();
+        ASSERT_GE(got.size(), 3 * once.size());
+        ASSERT_EQ(got.size() % once.size(), 0u);
+        for (std::size_t i = 0; i < got.size(); i += once.size())
+            EXPECT_EQ(std::vector<int>(got.begin() + i, got.begin() + i + once.size()), once);
+    }
+}
+
 } // namespace e2e

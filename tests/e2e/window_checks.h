@@ -50,4 +50,14 @@ struct KeyCase {
 void ExpectCodes(App& app, const std::vector<KeyCase>& cases,
                  std::chrono::milliseconds each = std::chrono::seconds(5));
 
+struct HeldKey {
+    std::string key;       // an xdotool key name
+    std::vector<int> once; // the codes of one press
+};
+
+// Holds each key until the server's auto-repeat has repeated it a few times, then sends the
+// marker key, and expects the codes before the marker's to be whole repeats of one press.
+void ExpectHeldKeysRepeat(App& app, const std::vector<HeldKey>& keys,
+                          std::chrono::milliseconds each = std::chrono::seconds(5));
+
 } // namespace e2e

@@ -412,36 +412,14 @@ TEST(WineKeys, HeldKeysRepeatWithOrWithoutACharacter) {
     wine::Prefix prefix;
     TempDir dir;
     App app = LaunchProbe(session, prefix, dir);
-    const std::pair<const char*, std::vector<int>> cases[] = {
-        {"Down", {0, 80}},
-        {"BackSpace", {8}},
-        {"a", {'a'}},
-        {"4", {'4'}},
-    };
-    std::size_t seen = 0;
-    for (const auto& held : cases) {
-        const char* key = held.first;
-        const std::vector<int>& once = held.second;
-        SCOPED_TRACE(key);
-        app.KeyDown(key);
-        app.Proc().WaitForStdout(
-            [&](const std::string& out) {
-                return CompleteLines(out).size() >= seen + 3 * once.size();
-            },
-            10s, std::string("repeats of ") + key);
-        app.KeyUp(key);
-        app.Key("x");
-        app.Proc().WaitForStdout(
-            [&](const std::string& out) { return CompleteLines(out).back() == "120\r"; }, 10s,
-            "the marker key");
-        auto lines = CompleteLines(app.Proc().Stdout());
-        std::vector<int> got = Codes(lines, seen, lines.size() - 1);
-        seen = lines.size();
-        ASSERT_GE(got.size(), 3 * once.size());
-        ASSERT_EQ(got.size() % once.size(), 0u);
-        for (std::size_t i = 0; i < got.size(); i += once.size())
-            EXPECT_EQ(std::vector<int>(got.begin() + i, got.begin() + i + once.size()), once);
-    }
+    ExpectHeldKeysRepeat(app,
+                         {
+                             {"Down", {0, 80}},
+                             {"BackSpace", {8}},
+                             {"a", {'a'}},
+                             {"4", {'4'}},
+                         },
+                         10s);
 }
 
 // A stall (a busy school PC) while keys come: more codes than the key buffer holds must wait in
