@@ -90,6 +90,33 @@ std::vector<int> Digits() {
     return codes;
 }
 
+const std::vector<KeyCase>& CommonKeys() {
+    static const std::vector<KeyCase> keys = {
+        {"Down", {0, 80}},
+        {"Up", {0, 72}},
+        {"Left", {0, 75}},
+        {"Right", {0, 77}},
+        {"Delete", {0, 83}},
+        {"Home", {0, 71}},
+        {"End", {0, 79}},
+        {"Prior", {0, 73}},
+        {"Next", {0, 81}},
+        {"Insert", {0, 82}},
+        {"F1 F2 F3 F4 F5 F6 F7 F8 F9 F10",
+         {0, 59, 0, 60, 0, 61, 0, 62, 0, 63, 0, 64, 0, 65, 0, 66, 0, 67, 0, 68}},
+        {"F12", {0, 134}},
+        {"Return", {13}},
+        {"KP_Enter", {13}},
+        {"BackSpace", {8}},
+        {"Tab", {9}},
+        {"space", {32}},
+        {"S", {83}},
+        {"s", {115}},
+        {"shift+s", {83}},
+    };
+    return keys;
+}
+
 void ExpectCodes(App& app, const std::vector<KeyCase>& cases, std::chrono::milliseconds each) {
     constexpr int kMarker = 'x';
     std::size_t seen = CompleteLines(app.Proc().Stdout()).size();

@@ -44,6 +44,10 @@ struct KeyCase {
     Send how = Send::Keys;
 };
 
+// Keys that give the same codes in every window: the arrows and the keys beside them, the
+// function keys, ENTER, BACKSPACE, TAB, the space and S.
+const std::vector<KeyCase>& CommonKeys();
+
 // Sends each case's keys followed by a marker key and expects exactly the case's codes before
 // the marker's: a code delivered twice, or one too many, shows up between them. The program
 // prints each code it reads on a line of its own.
