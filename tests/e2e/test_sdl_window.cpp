@@ -62,20 +62,6 @@ std::vector<uint8_t> ReadFrame(const TempDir& dir) {
     }
 }
 
-Geometry WaitForGeometry(App& app, const std::function<bool(const Geometry&)>& ok,
-                         const std::string& what) {
-    Geometry g;
-    auto deadline = std::chrono::steady_clock::now() + 5s;
-    while (!ok(g = app.WindowGeometry())) {
-        if (std::chrono::steady_clock::now() >= deadline)
-            throw Failure("the window did not become " + what + "; it is " +
-                          std::to_string(g.width) + "x" + std::to_string(g.height) + " at " +
-                          std::to_string(g.x) + "," + std::to_string(g.y));
-        std::this_thread::sleep_for(20ms);
-    }
-    return g;
-}
-
 // --- The picture --------------------------------------------------------------------------
 
 struct ScreenCase {

@@ -6,6 +6,7 @@
 #include <iterator>
 #include <set>
 #include <sstream>
+#include <thread>
 
 namespace e2e {
 
@@ -67,6 +68,20 @@ std::vector<uint32_t> Colours(const std::vector<uint8_t>& frame) {
             if (!palette.contains(shot.At(x, y)))
                 return ::testing::AssertionFailure() << "blended colour at " << x << "," << y;
     return ::testing::AssertionSuccess();
+}
+
+Geometry WaitForGeometry(App& app, const std::function<bool(const Geometry&)>& ok,
+                         const std::string& what, std::chrono::milliseconds within) {
+    Geometry g;
+    auto deadline = std::chrono::steady_clock::now() + within;
+    while (!ok(g = app.WindowGeometry())) {
+        if (std::chrono::steady_clock::now() >= deadline)
+            throw Failure("the window did not become " + what + "; it is " +
+                          std::to_string(g.width) + "x" + std::to_string(g.height) + " at " +
+                          std::to_string(g.x) + "," + std::to_string(g.y));
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    return g;
 }
 
 int PointerRow(const std::vector<uint32_t>& picture) {

@@ -8,6 +8,7 @@
 
 #include <chrono>
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -26,6 +27,12 @@ std::vector<uint32_t> Colours(const std::vector<uint8_t>& frame);
 
 // Every pixel of the screen is a palette colour (black borders included): nothing blended.
 ::testing::AssertionResult Crisp(const Screenshot& shot);
+
+// Waits until the window's geometry is ok, and gives it; what says in a failure what it should
+// have become.
+Geometry WaitForGeometry(App& app, const std::function<bool(const Geometry&)>& ok,
+                         const std::string& what,
+                         std::chrono::milliseconds within = std::chrono::seconds(5));
 
 // The program's menu pointer's row (1 to 4) in a picture, from the red at its tip; 0 for none.
 int PointerRow(const std::vector<uint32_t>& picture);

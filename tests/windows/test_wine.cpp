@@ -438,20 +438,6 @@ TEST(WineKeys, NoKeyIsLostAfterAStall) {
     EXPECT_EQ(Codes(lines, 0, lines.size()), expected);
 }
 
-Geometry WaitForGeometry(App& app, const std::function<bool(const Geometry&)>& ok,
-                         const std::string& what) {
-    Geometry g;
-    auto deadline = std::chrono::steady_clock::now() + 10s;
-    while (!ok(g = app.WindowGeometry())) {
-        if (std::chrono::steady_clock::now() >= deadline)
-            throw Failure("the window did not become " + what + "; it is " +
-                          std::to_string(g.width) + "x" + std::to_string(g.height) + " at " +
-                          std::to_string(g.x) + "," + std::to_string(g.y));
-        std::this_thread::sleep_for(20ms);
-    }
-    return g;
-}
-
 struct WindowCase {
     int width;
     int height;
@@ -477,7 +463,7 @@ TEST_P(WineWindowMode, F11SwitchesToAWindowAndBackWithoutTheProgramSeeingAKey) {
     WaitForGeometry(
         app,
         [&](const Geometry& g) { return g.width == c.windowWidth && g.height == c.windowHeight; },
-        std::to_string(c.windowWidth) + "x" + std::to_string(c.windowHeight));
+        std::to_string(c.windowWidth) + "x" + std::to_string(c.windowHeight), 10s);
     // Where the window is now: the window manager may still move it after the size changed.
     app.WaitForScreen(
         [&](const Screenshot& s) {
@@ -489,7 +475,7 @@ TEST_P(WineWindowMode, F11SwitchesToAWindowAndBackWithoutTheProgramSeeingAKey) {
 
     app.Key("F11");
     WaitForGeometry(
-        app, [&](const Geometry& g) { return g == session.Screen(); }, "full screen");
+        app, [&](const Geometry& g) { return g == session.Screen(); }, "full screen", 10s);
     const PictureFit full = PictureFit::Within(session.Screen());
     app.WaitForScreen(
         [&](const Screenshot& s) {
@@ -521,7 +507,7 @@ TEST(WineWindowModeSmall, OnAScreenOfThePicturesSizeTheWindowShowsAllOfIt) {
     app.Key("F11");
     WaitForGeometry(
         app, [&](const Geometry& g) { return g.width > 0 && g.width < PictureWidth; },
-        "smaller than the screen");
+        "smaller than the screen", 10s);
     // Where the window is once it shows the picture: the window manager may still move it.
     Geometry g;
     const Screenshot shot = app.WaitForScreen(
