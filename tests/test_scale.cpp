@@ -35,7 +35,11 @@ INSTANTIATE_TEST_SUITE_P(
         FitCase{1024, 768, {0, 0, 0, 1024, 768}}, FitCase{800, 600, {0, 0, 0, 800, 600}},
         // Smaller than the picture: shrunk, never cut.
         FitCase{600, 400, {0, 33, 0, 533, 400}}, FitCase{320, 480, {0, 0, 120, 320, 240}},
-        FitCase{0, 480, {0, 0, 0, 0, 0}}, FitCase{-5, 10, {0, 0, 0, 0, 0}}),
+        FitCase{0, 480, {0, 0, 0, 0, 0}}, FitCase{-5, 10, {0, 0, 0, 0, 0}},
+        // One pixel short of 2x both ways: the full height, the width rounded down.
+        FitCase{1279, 959, {0, 0, 0, 1278, 959}},
+        // Portrait and smaller than the picture: the width decides.
+        FitCase{480, 640, {0, 0, 140, 480, 360}}),
     [](const auto& info) {
         return std::to_string(info.param.width < 0 ? 0 : info.param.width) + "x" +
                std::to_string(info.param.height) + "_" + std::to_string(info.index);

@@ -4,8 +4,9 @@
 #include "platform/graph.h"
 #include "platform/kamenicky.h"
 #include "platform/palette.h"
-#include "platform/win32/picture_fit.h"
+#include "platform/scale.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -55,13 +56,13 @@ void InitDib() {
     }
 }
 
-PictureRect Placement() {
+PictureScale Placement() {
     RECT client{};
     GetClientRect(window, &client);
     return FitPicture(client.right - client.left, client.bottom - client.top);
 }
 
-void DrawPicture(HDC dc, const PictureRect& at) {
+void DrawPicture(HDC dc, const PictureScale& at) {
     SetStretchBltMode(dc, COLORONCOLOR); // whole pixels, never blended
     StretchDIBits(dc, at.x, at.y, at.width, at.height, 0, 0, ScreenWidth, ScreenHeight, frame,
                   reinterpret_cast<const BITMAPINFO*>(&dib), DIB_RGB_COLORS, SRCCOPY);
@@ -71,7 +72,7 @@ void DrawPicture(HDC dc, const PictureRect& at) {
 void Paint(HDC dc) {
     RECT client{};
     GetClientRect(window, &client);
-    const PictureRect at = Placement();
+    const PictureScale at = Placement();
     const auto black = static_cast<HBRUSH>(GetStockObject(BLACK_BRUSH));
     const RECT borders[] = {
         {0, 0, client.right, at.y},
@@ -127,16 +128,12 @@ void EnterWindow() {
     const int frameWidth = frameSize.right - frameSize.left;
     const int frameHeight = frameSize.bottom - frameSize.top;
 
-    int width = ScreenWidth;
-    int height = ScreenHeight;
-    if (2 * ScreenWidth + frameWidth <= workWidth && 2 * ScreenHeight + frameHeight <= workHeight) {
-        width = 2 * ScreenWidth;
-        height = 2 * ScreenHeight;
-    } else if (ScreenWidth + frameWidth > workWidth || ScreenHeight + frameHeight > workHeight) {
-        PictureRect fit = FitPicture(workWidth - frameWidth, workHeight - frameHeight);
-        width = fit.width > 0 ? fit.width : 1;
-        height = fit.height > 0 ? fit.height : 1;
-    }
+    // The shared window rule, but at most twice the picture.
+    int width = 0;
+    int height = 0;
+    PictureWindowSize(workWidth - frameWidth, workHeight - frameHeight, width, height);
+    width = std::min(width, 2 * ScreenWidth);
+    height = std::min(height, 2 * ScreenHeight);
     RECT outer{0, 0, width, height};
     AdjustWindowRectEx(&outer, kStyle, FALSE, 0);
     const int outerWidth = outer.right - outer.left;

@@ -1,10 +1,9 @@
 // The real odhad in a real window under Xvfb, used as a pupil uses it: real key events,
 // screenshots compared with what the headless backend renders for the same keys and seed.
-#include "app/program_main.h"
 #include "app/program_state.h"
-#include "platform/graph.h"
 #include "platform/headless/headless.h"
 #include "platform/palette.h"
+#include "tests/e2e/window_checks.h"
 #include "tests/e2e/xvfb_session.h"
 #include "tests/support/program.h"
 
@@ -14,7 +13,6 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
-#include <set>
 #include <string>
 #include <thread>
 #include <vector>
@@ -26,19 +24,6 @@ namespace {
 
 const std::string kOdhad = ODHAD_PATH;
 const char* const kSeed = "314159";
-
-// The 640x480 picture the headless backend shows after these keys, with the same seed.
-std::vector<uint32_t> HeadlessPicture(const std::string& keys, const char* seed = kSeed) {
-    setenv("ODHAD_SEED", seed, 1);
-    testing_support::FreshRun();
-    headless::ScriptKeys(keys);
-    headless::RunScripted(ProgramMain);
-    unsetenv("ODHAD_SEED");
-    std::vector<uint32_t> picture;
-    for (int i = 0; i < PictureWidth * PictureHeight; ++i)
-        picture.push_back(kPalette[Framebuffer()[i]]);
-    return picture;
-}
 
 LaunchOptions Seeded(const char* seed = kSeed) {
     LaunchOptions options;
@@ -53,24 +38,6 @@ void ExpectScreen(App& app, const PictureFit& fit, const std::vector<uint32_t>& 
                       what);
 }
 
-// Every pixel of the screen is a palette colour (black borders included): nothing blended.
-::testing::AssertionResult Crisp(const Screenshot& shot) {
-    const std::set<uint32_t> palette(std::begin(kPalette), std::end(kPalette));
-    for (int y = 0; y < shot.Height(); ++y)
-        for (int x = 0; x < shot.Width(); ++x)
-            if (!palette.contains(shot.At(x, y)))
-                return ::testing::AssertionFailure() << "blended colour at " << x << "," << y;
-    return ::testing::AssertionSuccess();
-}
-
-// The menu pointer's row from the picture: red at its tip.
-int PointerRow(const std::vector<uint32_t>& picture) {
-    for (int r = 1; r <= 4; ++r)
-        if (picture[static_cast<std::size_t>(27 * r - 7) * PictureWidth + 17] == kPalette[4])
-            return r;
-    return 0;
-}
-
 class OdhadWindowTest : public ::testing::TestWithParam<std::pair<int, int>> {};
 
 TEST_P(OdhadWindowTest, MenuAndExerciseScreenAreWhatTheProgramDraws) {
@@ -78,12 +45,14 @@ TEST_P(OdhadWindowTest, MenuAndExerciseScreenAreWhatTheProgramDraws) {
     XvfbSession session(w, h);
     App app = session.Launch(kOdhad, Seeded());
     const PictureFit fit = PictureFit::Within(session.Screen());
-    ExpectScreen(app, fit, HeadlessPicture(""), "the menu");
+    ExpectScreen(app, fit, testing_support::HeadlessPicture("", kSeed), "the menu");
     EXPECT_TRUE(Crisp(session.TakeScreenshot()));
     app.Key("Down");
-    ExpectScreen(app, fit, HeadlessPicture(keyscript::Down), "the pointer on row 2");
+    ExpectScreen(app, fit, testing_support::HeadlessPicture(keyscript::Down, kSeed),
+                 "the pointer on row 2");
     app.Key("Return");
-    ExpectScreen(app, fit, HeadlessPicture(keyscript::Down + keyscript::Enter),
+    ExpectScreen(app, fit,
+                 testing_support::HeadlessPicture(keyscript::Down + keyscript::Enter, kSeed),
                  "the first task of percent practice");
     EXPECT_TRUE(Crisp(session.TakeScreenshot()));
     app.Key("Escape");
@@ -105,7 +74,7 @@ TEST(OdhadWindow, MenuAt1920x1080IsDoubledPixelForPixel) {
     App app = session.Launch(kOdhad, Seeded());
     const PictureFit fit = PictureFit::Within(session.Screen());
     ASSERT_EQ(fit.Bounds(), (Geometry{320, 60, 1280, 960}));
-    const std::vector<uint32_t> menu = HeadlessPicture("");
+    const std::vector<uint32_t> menu = testing_support::HeadlessPicture("", kSeed);
     ExpectScreen(app, fit, menu, "the menu");
     const Screenshot shot = session.TakeScreenshot();
     const struct {
@@ -246,7 +215,8 @@ TEST(OdhadWindow, TheNumberRowTypesDigitsOnACzechLayoutWithOrWithoutShift) {
     const PictureFit fit = PictureFit::Within(session.Screen());
     std::string keys = Down + Enter;
     app.Key("Down Return");
-    ExpectScreen(app, fit, HeadlessPicture(keys, kBarEstimateSeed), "the typed task");
+    ExpectScreen(app, fit, testing_support::HeadlessPicture(keys, kBarEstimateSeed),
+                 "the typed task");
     // Without Shift these keys give "č ě" on this layout; the pupil means 4 and 2.
     const std::pair<const char*, const char*> ways[] = {
         {"ccaron ecaron", "the number row"},
@@ -256,11 +226,12 @@ TEST(OdhadWindow, TheNumberRowTypesDigitsOnACzechLayoutWithOrWithoutShift) {
     for (const auto& [xkeys, what] : ways) {
         keys += keys.size() > 3 ? Backspace + "42" : "42";
         app.Key(xkeys);
-        ExpectScreen(app, fit, HeadlessPicture(keys, kBarEstimateSeed),
+        ExpectScreen(app, fit, testing_support::HeadlessPicture(keys, kBarEstimateSeed),
                      std::string("42 typed with ") + what);
     }
     app.Key("Return");
-    ExpectScreen(app, fit, HeadlessPicture(keys + Enter, kBarEstimateSeed), "the results of 42");
+    ExpectScreen(app, fit, testing_support::HeadlessPicture(keys + Enter, kBarEstimateSeed),
+                 "the results of 42");
     app.Key("Escape Escape");
     EXPECT_EQ(app.WaitExit(5000ms), 0) << app.Proc().Report();
 }
@@ -270,16 +241,17 @@ TEST(OdhadWindow, AHeldEscLeavesTheTaskForTheMenuAndNoFurther) {
     App app = session.Launch(kOdhad, Seeded());
     const PictureFit fit = PictureFit::Within(session.Screen());
     app.Key("Down Return");
-    ExpectScreen(app, fit, HeadlessPicture(Down + Enter), "the first task");
+    ExpectScreen(app, fit, testing_support::HeadlessPicture(Down + Enter, kSeed), "the first task");
     // Held for well over the server's auto-repeat delay: a dozen repeats or more.
     app.KeyDown("Escape");
     std::this_thread::sleep_for(1500ms);
     app.KeyUp("Escape");
-    ExpectScreen(app, fit, HeadlessPicture(Down + Enter + Esc), "the menu");
+    ExpectScreen(app, fit, testing_support::HeadlessPicture(Down + Enter + Esc, kSeed), "the menu");
     std::this_thread::sleep_for(200ms);
     ASSERT_FALSE(app.Proc().Exited()) << app.Proc().Report();
     app.Key("Down");
-    ExpectScreen(app, fit, HeadlessPicture(Down + Enter + Esc + Down), "the pointer on row 2");
+    ExpectScreen(app, fit, testing_support::HeadlessPicture(Down + Enter + Esc + Down, kSeed),
+                 "the pointer on row 2");
     app.Key("Escape");
     EXPECT_EQ(app.WaitExit(5000ms), 0) << app.Proc().Report();
 }
@@ -289,7 +261,8 @@ TEST(OdhadWindow, NoKeyTypedWhileTheProgramStalledIsLost) {
     App app = session.Launch(kOdhad, Seeded(kBarAdjustSeed));
     const PictureFit fit = PictureFit::Within(session.Screen());
     app.Key("Down Return");
-    ExpectScreen(app, fit, HeadlessPicture(Down + Enter, kBarAdjustSeed), "the bar to adjust");
+    ExpectScreen(app, fit, testing_support::HeadlessPicture(Down + Enter, kBarAdjustSeed),
+                 "the bar to adjust");
     // A busy machine stops the program while an arrow is held: 300 arrows give 600 codes, more
     // than the key buffer holds, and ENTER comes behind them.
     app.Proc().Signal(SIGSTOP);
@@ -302,7 +275,7 @@ TEST(OdhadWindow, NoKeyTypedWhileTheProgramStalledIsLost) {
     argv.push_back("Return");
     session.Tool(argv, 30000ms);
     app.Proc().Signal(SIGCONT);
-    ExpectScreen(app, fit, HeadlessPicture(keys + Enter, kBarAdjustSeed),
+    ExpectScreen(app, fit, testing_support::HeadlessPicture(keys + Enter, kBarAdjustSeed),
                  "the bar 300 pixels longer, scored");
     app.Key("Escape Escape");
     EXPECT_EQ(app.WaitExit(5000ms), 0) << app.Proc().Report();
@@ -348,7 +321,7 @@ TEST(OdhadWindow, EveryWaitSleepsWithoutWakingAndEndsOnSigtermOrTheCloseRequest)
             SCOPED_TRACE(std::string(c.name) + (close ? ", closed" : ", SIGTERM"));
             App app = session.Launch(kOdhad, Seeded(c.seed));
             app.Key(c.xkeys);
-            ExpectScreen(app, fit, HeadlessPicture(c.keys, c.seed), c.name);
+            ExpectScreen(app, fit, testing_support::HeadlessPicture(c.keys, c.seed), c.name);
             if (!close) {
                 // Settled into the wait; then a timer would wake it 20 times a second.
                 std::this_thread::sleep_for(300ms);

@@ -1,6 +1,6 @@
 // The window backend in a real X display: what the screen shows, which codes real key events
 // give, and how the program ends.
-#include "platform/palette.h"
+#include "tests/e2e/window_checks.h"
 #include "tests/e2e/xvfb_session.h"
 
 #include <gtest/gtest.h>
@@ -38,55 +38,9 @@ std::vector<uint8_t> ReadFrame(const TempDir& dir) {
     return frame;
 }
 
-std::string Hex(uint32_t rgb) {
-    char text[9];
-    std::snprintf(text, sizeof text, "%06X", static_cast<unsigned>(rgb & 0xFFFFFF));
-    return text;
-}
-
-// Every screen pixel of the area as the frame makes it: each picture pixel a block of its
-// palette colour, black around the picture.
-::testing::AssertionResult ShowsExactly(const Screenshot& shot, const PictureFit& fit,
-                                        const std::vector<uint8_t>& frame, const Geometry& area) {
-    const int scale = static_cast<int>(fit.scale);
-    if (scale != fit.scale)
-        return ::testing::AssertionFailure()
-               << "the picture's scale " << fit.scale << " is not a whole number";
-    if (area.x < 0 || area.y < 0 || area.x + area.width > shot.Width() ||
-        area.y + area.height > shot.Height())
-        return ::testing::AssertionFailure()
-               << "the area " << area.width << "x" << area.height << " at " << area.x << ","
-               << area.y << " is not all on the screen";
-    const std::set<uint32_t> palette(std::begin(kPalette), std::end(kPalette));
-    const Geometry picture = fit.Bounds();
-    long wrong = 0;
-    long foreign = 0;
-    std::ostringstream first;
-    for (int y = area.y; y < area.y + area.height; ++y)
-        for (int x = area.x; x < area.x + area.width; ++x) {
-            uint32_t want = 0;
-            if (x >= picture.x && x < picture.x + picture.width && y >= picture.y &&
-                y < picture.y + picture.height) {
-                int px = (x - picture.x) / scale;
-                int py = (y - picture.y) / scale;
-                want = kPalette[frame[static_cast<std::size_t>(py) * PictureWidth + px]];
-            }
-            uint32_t got = shot.At(x, y);
-            if (!palette.contains(got))
-                ++foreign;
-            if (got != want && wrong++ < 5)
-                first << "\n  screen " << x << "," << y << ": " << Hex(got) << ", expected "
-                      << Hex(want);
-        }
-    if (wrong == 0)
-        return ::testing::AssertionSuccess();
-    return ::testing::AssertionFailure() << wrong << " pixels differ, " << foreign
-                                         << " of them in no palette colour; first:" << first.str();
-}
-
 // Waits for the frame in the area, which may still be moving (the window manager places a window
 // after its size changes), then checks it, with the details of the last mismatch.
-::testing::AssertionResult ShowsSoon(App& app, const std::vector<uint8_t>& frame,
+::testing::AssertionResult ShowsSoon(App& app, const std::vector<uint32_t>& picture,
                                      const std::function<Geometry()>& area) {
     std::optional<Screenshot> last;
     Geometry where;
@@ -96,37 +50,16 @@ std::string Hex(uint32_t rgb) {
                 last = shot;
                 where = area();
                 return static_cast<bool>(
-                    ShowsExactly(shot, PictureFit::Within(where), frame, where));
+                    ShowsExactly(shot, PictureFit::Within(where), picture, where));
             },
             5s, "the frame");
         return ::testing::AssertionSuccess();
     } catch (const Failure& failure) {
         if (!last)
             throw;
-        return ShowsExactly(*last, PictureFit::Within(where), frame, where) << "\n"
-                                                                            << failure.what();
+        return ShowsExactly(*last, PictureFit::Within(where), picture, where) << "\n"
+                                                                              << failure.what();
     }
-}
-
-std::vector<int> Codes(const std::vector<std::string>& lines, std::size_t from, std::size_t to) {
-    std::vector<int> codes;
-    for (std::size_t i = from; i < to; ++i)
-        codes.push_back(std::stoi(lines[i]));
-    return codes;
-}
-
-Geometry WaitForGeometry(App& app, const std::function<bool(const Geometry&)>& ok,
-                         const std::string& what) {
-    Geometry g;
-    auto deadline = std::chrono::steady_clock::now() + 5s;
-    while (!ok(g = app.WindowGeometry())) {
-        if (std::chrono::steady_clock::now() >= deadline)
-            throw Failure("the window did not become " + what + "; it is " +
-                          std::to_string(g.width) + "x" + std::to_string(g.height) + " at " +
-                          std::to_string(g.x) + "," + std::to_string(g.y));
-        std::this_thread::sleep_for(20ms);
-    }
-    return g;
 }
 
 // --- The picture --------------------------------------------------------------------------
@@ -155,12 +88,10 @@ TEST_P(FullScreenPicture, IsTheDrawnFramePixelExactInPaletteColours) {
     PictureFit fit = PictureFit::Within(session.Screen());
     ASSERT_EQ(fit.Bounds(), c.picture);
     Screenshot shot = session.TakeScreenshot();
-    EXPECT_TRUE(ShowsExactly(shot, fit, frame, session.Screen()));
+    const std::vector<uint32_t> drawn = Colours(frame);
+    EXPECT_TRUE(ShowsExactly(shot, fit, drawn, session.Screen()));
 
     // Read back the way tests of the whole program read its screens.
-    std::vector<uint32_t> drawn;
-    for (uint8_t c : frame)
-        drawn.push_back(kPalette[c]);
     EXPECT_TRUE(ReadPicture(shot, fit) == drawn);
 }
 
@@ -201,12 +132,12 @@ TEST_P(WindowMode, F11SwitchesToAWindowAndBackWithoutTheProgramSeeingAKey) {
         app,
         [&](const Geometry& g) { return g.width == c.windowWidth && g.height == c.windowHeight; },
         std::to_string(c.windowWidth) + "x" + std::to_string(c.windowHeight));
-    EXPECT_TRUE(ShowsSoon(app, frame, [&] { return app.WindowGeometry(); }));
+    EXPECT_TRUE(ShowsSoon(app, Colours(frame), [&] { return app.WindowGeometry(); }));
 
     app.Key("F11");
     WaitForGeometry(
         app, [&](const Geometry& g) { return g == session.Screen(); }, "full screen");
-    EXPECT_TRUE(ShowsSoon(app, frame, [&] { return session.Screen(); }));
+    EXPECT_TRUE(ShowsSoon(app, Colours(frame), [&] { return session.Screen(); }));
 
     app.Key("a Escape");
     EXPECT_EQ(app.WaitExit(5s), 0);
@@ -224,81 +155,13 @@ INSTANTIATE_TEST_SUITE_P(
 
 // --- Keys ---------------------------------------------------------------------------------
 
-enum class Send { Keys, Text };
-
-struct KeyCase {
-    std::string keys; // xdotool key names, or the text to type
-    std::vector<int> codes;
-    Send how = Send::Keys;
-};
-
-// Sends each case's keys followed by a marker key and expects exactly the case's codes before
-// the marker's: a code delivered twice, or one too many, shows up between them.
-void ExpectCodes(App& app, const std::vector<KeyCase>& cases) {
-    constexpr int kMarker = 'x';
-    std::size_t seen = CompleteLines(app.Proc().Stdout()).size();
-    for (const KeyCase& c : cases) {
-        SCOPED_TRACE(c.keys);
-        switch (c.how) {
-        case Send::Keys:
-            app.Key(c.keys);
-            break;
-        case Send::Text:
-            app.Type(c.keys);
-            break;
-        }
-        app.Key("x");
-        std::vector<int> got;
-        app.Proc().WaitForStdout(
-            [&](const std::string& out) {
-                auto lines = CompleteLines(out);
-                for (std::size_t i = seen; i < lines.size(); ++i)
-                    if (std::stoi(lines[i]) == kMarker) {
-                        got = Codes(lines, seen, i);
-                        seen = i + 1;
-                        return true;
-                    }
-                return false;
-            },
-            5s, "the codes of \"" + c.keys + "\"");
-        EXPECT_EQ(got, c.codes);
-    }
-}
-
-std::vector<int> Digits() {
-    std::vector<int> codes;
-    for (int c = '0'; c <= '9'; ++c)
-        codes.push_back(c);
-    return codes;
-}
-
 TEST(WindowKeys, EveryKeyGivesItsCodesExactlyOnce) {
     XvfbSession session(640, 480);
     TempDir dir;
     App app = LaunchProbe(session, dir);
+    ExpectCodes(app, CommonKeys());
     ExpectCodes(
         app, {
-                 {"Down", {0, 80}},
-                 {"Up", {0, 72}},
-                 {"Left", {0, 75}},
-                 {"Right", {0, 77}},
-                 {"Delete", {0, 83}},
-                 {"Home", {0, 71}},
-                 {"End", {0, 79}},
-                 {"Prior", {0, 73}},
-                 {"Next", {0, 81}},
-                 {"Insert", {0, 82}},
-                 {"F1 F2 F3 F4 F5 F6 F7 F8 F9 F10",
-                  {0, 59, 0, 60, 0, 61, 0, 62, 0, 63, 0, 64, 0, 65, 0, 66, 0, 67, 0, 68}},
-                 {"F12", {0, 134}},
-                 {"Return", {13}},
-                 {"KP_Enter", {13}},
-                 {"BackSpace", {8}},
-                 {"Tab", {9}},
-                 {"space", {32}},
-                 {"S", {83}},
-                 {"s", {115}},
-                 {"shift+s", {83}},
                  {"0 1 2 3 4 5 6 7 8 9", Digits()},
                  {"shift+1 shift+4 shift+0", {'1', '4', '0'}}, // the digit, not "!$)"
                  {"ctrl+s ctrl+1 ctrl+Down alt+s alt+Down", {}},
@@ -362,37 +225,11 @@ TEST(WindowKeys, HeldKeysRepeatWithOrWithoutACharacter) {
     XvfbSession session(640, 480);
     TempDir dir;
     App app = LaunchProbe(session, dir);
-    const std::pair<const char*, std::vector<int>> cases[] = {
-        {"Down", {0, 80}},
-        {"BackSpace", {8}},
-        {"a", {'a'}},
-    };
-    std::size_t seen = 0;
-    for (const auto& c : cases) {
-        // Not a structured binding: clang 14 cannot capture one in the lambdas below.
-        const char* key = c.first;
-        const std::vector<int>& once = c.second;
-        SCOPED_TRACE(key);
-        // Held until the server's auto-repeat has repeated it a few times.
-        app.KeyDown(key);
-        app.Proc().WaitForStdout(
-            [&](const std::string& out) {
-                return CompleteLines(out).size() >= seen + 3 * once.size();
-            },
-            5s, std::string("repeats of ") + key);
-        app.KeyUp(key);
-        app.Key("x");
-        app.Proc().WaitForStdout(
-            [&](const std::string& out) { return CompleteLines(out).back() == "120"; }, 5s,
-            "the marker key");
-        auto lines = CompleteLines(app.Proc().Stdout());
-        std::vector<int> got = Codes(lines, seen, lines.size() - 1);
-        seen = lines.size();
-        ASSERT_GE(got.size(), 3 * once.size());
-        ASSERT_EQ(got.size() % once.size(), 0u);
-        for (std::size_t i = 0; i < got.size(); i += once.size())
-            EXPECT_EQ(std::vector<int>(got.begin() + i, got.begin() + i + once.size()), once);
-    }
+    ExpectHeldKeysRepeat(app, {
+                                  {"Down", {0, 80}},
+                                  {"BackSpace", {8}},
+                                  {"a", {'a'}},
+                              });
 }
 
 // --- Ending -------------------------------------------------------------------------------

@@ -1,6 +1,6 @@
 // The real odhad on desktops as schools have them: a window manager that starts just before or
 // after the program or not at all, small screens, fast F11 presses, the window's class.
-#include "platform/palette.h"
+#include "tests/e2e/window_checks.h"
 #include "tests/e2e/xvfb_session.h"
 
 #include <gtest/gtest.h>
@@ -21,12 +21,14 @@ namespace {
 
 const std::string kOdhad = ODHAD_PATH;
 
-// The menu pointer's row from the picture: red at its tip.
-int PointerRow(const std::vector<uint32_t>& picture) {
-    for (int r = 1; r <= 4; ++r)
-        if (picture[static_cast<std::size_t>(27 * r - 7) * PictureWidth + 17] == kPalette[4])
-            return r;
-    return 0;
+// Waits for the window over the whole screen with the menu in it.
+void WaitForMenuInFullScreen(App& app, const XvfbSession& session, const std::string& what) {
+    app.WaitForScreen(
+        [&](const Screenshot& shot) {
+            return app.WindowGeometry() == session.Screen() &&
+                   PointerRow(ReadPicture(shot, PictureFit::Within(session.Screen()))) == 1;
+        },
+        5s, what);
 }
 
 std::string Focused(const XvfbSession& session) {
@@ -260,12 +262,7 @@ TEST(ScreenChange, F11AfterAChangeOfResolutionUsesTheScreenAsItIsNow) {
         },
         5s, "the menu in a 640x480 window in the middle of the 800x600 screen");
     app.Key("F11");
-    app.WaitForScreen(
-        [&](const Screenshot& shot) {
-            return app.WindowGeometry() == session.Screen() &&
-                   PointerRow(ReadPicture(shot, PictureFit::Within(session.Screen()))) == 1;
-        },
-        5s, "the menu in full screen on 800x600");
+    WaitForMenuInFullScreen(app, session, "the menu in full screen on 800x600");
     app.Key("Escape");
     EXPECT_EQ(app.WaitExit(5s), 0);
 }
@@ -277,12 +274,7 @@ TEST(ScreenChange, WithoutAWindowManagerTheWindowFollowsTheScreen) {
     App app = session.Launch(kOdhad, options);
     session.Resize(800, 600);
     // Nobody else fits the window to the new size.
-    app.WaitForScreen(
-        [&](const Screenshot& shot) {
-            return app.WindowGeometry() == session.Screen() &&
-                   PointerRow(ReadPicture(shot, PictureFit::Within(session.Screen()))) == 1;
-        },
-        5s, "the menu in full screen on 800x600 after the change");
+    WaitForMenuInFullScreen(app, session, "the menu in full screen on 800x600 after the change");
     app.Key("F11");
     app.WaitForScreen(
         [&](const Screenshot&) {
@@ -290,12 +282,7 @@ TEST(ScreenChange, WithoutAWindowManagerTheWindowFollowsTheScreen) {
         },
         5s, "a 640x480 window in the middle of the 800x600 screen");
     app.Key("F11");
-    app.WaitForScreen(
-        [&](const Screenshot& shot) {
-            return app.WindowGeometry() == session.Screen() &&
-                   PointerRow(ReadPicture(shot, PictureFit::Within(session.Screen()))) == 1;
-        },
-        5s, "the menu in full screen on 800x600");
+    WaitForMenuInFullScreen(app, session, "the menu in full screen on 800x600");
     app.Key("Escape");
     EXPECT_EQ(app.WaitExit(5s), 0);
 }

@@ -5,8 +5,10 @@
 #include "assets/resources.h"
 #include "platform/graph.h"
 #include "platform/headless/headless.h"
+#include "platform/palette.h"
 
 #include <cmath>
+#include <cstdlib>
 #include <numbers>
 
 namespace testing_support {
@@ -53,6 +55,19 @@ bool PlayToScreen(const ScriptedScreen& screen, std::string* why) {
         return false;
     }
     return true;
+}
+
+std::vector<uint32_t> HeadlessPicture(const std::string& keys, const char* seed) {
+    setenv("ODHAD_SEED", seed, 1);
+    FreshRun();
+    headless::ScriptKeys(keys);
+    headless::RunScripted(ProgramMain);
+    unsetenv("ODHAD_SEED");
+    std::vector<uint32_t> picture;
+    picture.reserve(static_cast<std::size_t>(ScreenWidth) * ScreenHeight);
+    for (int i = 0; i < ScreenWidth * ScreenHeight; ++i)
+        picture.push_back(kPalette[Framebuffer()[i]]);
+    return picture;
 }
 
 } // namespace testing_support

@@ -34,4 +34,8 @@ struct ScriptedScreen {
 // False, with the reason in *why, when it does not play out exactly as scripted.
 bool PlayToScreen(const ScriptedScreen& screen, std::string* why);
 
+// The 640x480 picture (0xRRGGBB, row by row) the headless backend shows after these key codes,
+// the program's randoms seeded as ODHAD_SEED seeds them in the real program.
+std::vector<uint32_t> HeadlessPicture(const std::string& keys, const char* seed);
+
 } // namespace testing_support

@@ -50,15 +50,20 @@ export async function waitFor(check, { timeoutMs = 5000, what = 'the condition',
   }
 }
 
-// A page with the program, started and showing its first frame. Errors on the page fail the test
-// that reads them from page.problems.
-export async function openPage(browser, { url = fileUrl(), viewport = { width: 800, height: 600 } } = {}) {
-  const page = await browser.newPage({ viewport });
+// Collects the page's errors and console errors in page.problems, for the test to read.
+export function watchProblems(page) {
   page.problems = [];
   page.on('pageerror', (error) => page.problems.push(`page error: ${error.message}`));
   page.on('console', (message) => {
     if (message.type() === 'error') page.problems.push(`console error: ${message.text()}`);
   });
+}
+
+// A page with the program, started and showing its first frame. Errors on the page fail the test
+// that reads them from page.problems.
+export async function openPage(browser, { url = fileUrl(), viewport = { width: 800, height: 600 } } = {}) {
+  const page = await browser.newPage({ viewport });
+  watchProblems(page);
   await page.goto(url);
   await waitForProgram(page);
   return page;

@@ -18,6 +18,7 @@ import {
   waitForMenu,
   waitForPicture,
   waitForProgram,
+  watchProblems,
 } from './support.mjs';
 
 // Percent practice with this seed poses a bar or pie to set first and a share to type second.
@@ -42,11 +43,7 @@ async function touchPage(browser, { viewport = LANDSCAPE, url = fileUrl(), init 
   const context = await browser.newContext({ viewport, hasTouch: true });
   if (init) await context.addInitScript(init);
   const page = await context.newPage();
-  page.problems = [];
-  page.on('pageerror', (error) => page.problems.push(`page error: ${error.message}`));
-  page.on('console', (message) => {
-    if (message.type() === 'error') page.problems.push(`console error: ${message.text()}`);
-  });
+  watchProblems(page);
   await page.goto(url);
   await waitForProgram(page);
   return page;

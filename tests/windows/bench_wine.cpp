@@ -5,9 +5,6 @@
 //    menu, in a task and on the results, for the program alone and for all of Wine's processes
 //    of its prefix (wineserver, services, desktop).
 //     ODHAD_WINE_TEMPLATE=build/tests/windows/wine-prefix build/tests/windows/odhad_wine_bench [s]
-#include "app/program_main.h"
-#include "platform/graph.h"
-#include "platform/headless/headless.h"
 #include "platform/palette.h"
 #include "tests/e2e/xvfb_session.h"
 #include "tests/support/program.h"
@@ -32,18 +29,6 @@ using Clock = std::chrono::steady_clock;
 namespace {
 
 const char* const kSeed = "271828";
-
-std::vector<uint32_t> HeadlessPicture(const std::string& codes) {
-    setenv("ODHAD_SEED", kSeed, 1);
-    testing_support::FreshRun();
-    headless::ScriptKeys(codes);
-    headless::RunScripted(ProgramMain);
-    unsetenv("ODHAD_SEED");
-    std::vector<uint32_t> picture;
-    for (int i = 0; i < PictureWidth * PictureHeight; ++i)
-        picture.push_back(kPalette[Framebuffer()[i]]);
-    return picture;
-}
 
 std::string ReadText(const std::string& path) {
     std::ifstream in(path);
@@ -137,7 +122,7 @@ void Waiting(const char* where, pid_t program, const std::string& prefix, int se
 
 // Starts the program and times it until the menu is on the screen.
 App StartTimed(XvfbSession& session, const wine::Prefix& prefix, const char* what) {
-    static const std::vector<uint32_t> menu = HeadlessPicture("");
+    static const std::vector<uint32_t> menu = testing_support::HeadlessPicture("", kSeed);
     LaunchOptions options = prefix.Options(ODHAD_WINDOWS_EXE);
     options.env.push_back({"ODHAD_SEED", kSeed});
     options.ready = [](const Screenshot& s) { return ReadPicture(s, PictureFit{1, 0, 0}) == menu; };
@@ -163,7 +148,8 @@ int main(int argc, char** argv) {
         App app = StartTimed(session, prefix, "wineserver running");
         Waiting("menu", app.Proc().Pid(), prefix.Path(), seconds);
         app.Key("Down Return"); // percent practice: its first task
-        const std::vector<uint32_t> task = HeadlessPicture(std::string("\0P\r", 3));
+        const std::vector<uint32_t> task =
+            testing_support::HeadlessPicture(std::string("\0P\r", 3), kSeed);
         const bool typed = task[7 * PictureWidth + 441] == kPalette[0];
         Waiting(typed ? "typed answer" : "adjustment", app.Proc().Pid(), prefix.Path(), seconds);
         // Answered as the task asks.

@@ -1,10 +1,8 @@
 // The Windows program under Wine on Xvfb, used as a pupil uses it: real key events, screenshots
 // compared pixel for pixel with what the headless backend renders for the same keys and seed;
 // and a probe on the same backend for the codes that keys give and how the picture is shown.
-#include "app/program_main.h"
-#include "platform/graph.h"
-#include "platform/headless/headless.h"
 #include "platform/palette.h"
+#include "tests/e2e/window_checks.h"
 #include "tests/e2e/xvfb_session.h"
 #include "tests/support/program.h"
 #include "tests/windows/wine_prefix.h"
@@ -34,63 +32,6 @@ const std::string kExe = ODHAD_WINDOWS_EXE;
 const std::string kProbe = ODHAD_WINDOWS_PROBE;
 const char* const kSeed = "271828";
 constexpr const char* kGraphicsError = "BGI Error: Graphics not initialized (use InitGraph)\r\n";
-
-// The 640x480 picture the headless backend shows after these codes, with the same seed.
-std::vector<uint32_t> HeadlessPicture(const std::string& codes) {
-    setenv("ODHAD_SEED", kSeed, 1);
-    testing_support::FreshRun();
-    headless::ScriptKeys(codes);
-    headless::RunScripted(ProgramMain);
-    unsetenv("ODHAD_SEED");
-    std::vector<uint32_t> picture;
-    for (int i = 0; i < PictureWidth * PictureHeight; ++i)
-        picture.push_back(kPalette[Framebuffer()[i]]);
-    return picture;
-}
-
-// Every pixel of the screen is a palette colour (black borders included): nothing blended.
-::testing::AssertionResult Crisp(const Screenshot& shot) {
-    const std::set<uint32_t> palette(std::begin(kPalette), std::end(kPalette));
-    for (int y = 0; y < shot.Height(); ++y)
-        for (int x = 0; x < shot.Width(); ++x)
-            if (!palette.contains(shot.At(x, y)))
-                return ::testing::AssertionFailure() << "blended colour at " << x << "," << y;
-    return ::testing::AssertionSuccess();
-}
-
-std::string Hex(uint32_t rgb) {
-    char text[9];
-    std::snprintf(text, sizeof text, "%06X", static_cast<unsigned>(rgb & 0xFFFFFF));
-    return text;
-}
-
-// Every screen pixel of the area as the frame makes it: each picture pixel a square block of its
-// palette colour, black around the picture.
-::testing::AssertionResult ShowsExactly(const Screenshot& shot, const PictureFit& fit,
-                                        const std::vector<uint32_t>& picture,
-                                        const Geometry& area) {
-    const int scale = static_cast<int>(fit.scale);
-    if (scale != fit.scale)
-        return ::testing::AssertionFailure() << "the scale " << fit.scale << " is not whole";
-    const Geometry bounds = fit.Bounds();
-    long wrong = 0;
-    std::ostringstream first;
-    for (int y = area.y; y < area.y + area.height; ++y)
-        for (int x = area.x; x < area.x + area.width; ++x) {
-            uint32_t want = 0;
-            if (x >= bounds.x && x < bounds.x + bounds.width && y >= bounds.y &&
-                y < bounds.y + bounds.height)
-                want = picture[static_cast<std::size_t>((y - bounds.y) / scale) * PictureWidth +
-                               (x - bounds.x) / scale];
-            uint32_t got = shot.At(x, y);
-            if (got != want && wrong++ < 5)
-                first << "\n  screen " << x << "," << y << ": " << Hex(got) << ", expected "
-                      << Hex(want);
-        }
-    if (wrong == 0)
-        return ::testing::AssertionSuccess();
-    return ::testing::AssertionFailure() << wrong << " pixels differ; first:" << first.str();
-}
 
 // --- The program, screen by screen --------------------------------------------------------
 
@@ -128,7 +69,7 @@ TEST_P(WineProgram, MenuAndAnAttemptInEachKindArePixelForPixelTheHeadlessScreens
     std::string typed;
     // The whole screen after the keys: the picture where it belongs, black around it.
     auto expect = [&](const std::string& what) {
-        const std::vector<uint32_t> picture = HeadlessPicture(typed);
+        const std::vector<uint32_t> picture = testing_support::HeadlessPicture(typed, kSeed);
         std::optional<Screenshot> last;
         try {
             app.WaitForScreen(
@@ -195,7 +136,7 @@ App LaunchProgram(XvfbSession& session, const wine::Prefix& prefix) {
 
 void ExpectPicture(App& app, const PictureFit& fit, const std::string& codes,
                    const std::string& what) {
-    const std::vector<uint32_t> picture = HeadlessPicture(codes);
+    const std::vector<uint32_t> picture = testing_support::HeadlessPicture(codes, kSeed);
     app.WaitForScreen([&](const Screenshot& s) { return ReadPicture(s, fit) == picture; }, 10s,
                       what);
 }
@@ -394,85 +335,14 @@ INSTANTIATE_TEST_SUITE_P(
                std::to_string(info.param.height);
     });
 
-std::vector<int> Codes(const std::vector<std::string>& lines, std::size_t from, std::size_t to) {
-    std::vector<int> codes;
-    for (std::size_t i = from; i < to; ++i)
-        codes.push_back(std::stoi(lines[i]));
-    return codes;
-}
-
-enum class Send { Keys, Text };
-
-struct KeyCase {
-    std::string keys; // xdotool key names, or the text to type
-    std::vector<int> codes;
-    Send how = Send::Keys;
-};
-
-// Sends each case's keys followed by a marker key and expects exactly the case's codes before
-// the marker's: a code delivered twice, or one too many, shows up between them.
-void ExpectCodes(App& app, const std::vector<KeyCase>& cases) {
-    constexpr int kMarker = 'x';
-    std::size_t seen = CompleteLines(app.Proc().Stdout()).size();
-    for (const KeyCase& c : cases) {
-        SCOPED_TRACE(c.keys);
-        if (c.how == Send::Keys)
-            app.Key(c.keys);
-        else
-            app.Type(c.keys);
-        app.Key("x");
-        std::vector<int> got;
-        app.Proc().WaitForStdout(
-            [&](const std::string& out) {
-                auto lines = CompleteLines(out);
-                for (std::size_t i = seen; i < lines.size(); ++i)
-                    if (std::stoi(lines[i]) == kMarker) {
-                        got = Codes(lines, seen, i);
-                        seen = i + 1;
-                        return true;
-                    }
-                return false;
-            },
-            10s, "the codes of \"" + c.keys + "\"");
-        EXPECT_EQ(got, c.codes);
-    }
-}
-
-std::vector<int> Digits() {
-    std::vector<int> codes;
-    for (int c = '0'; c <= '9'; ++c)
-        codes.push_back(c);
-    return codes;
-}
-
 TEST(WineKeys, EveryKeyGivesItsCodesExactlyOnce) {
     XvfbSession session(640, 480);
     wine::Prefix prefix;
     TempDir dir;
     App app = LaunchProbe(session, prefix, dir);
+    ExpectCodes(app, CommonKeys(), 10s);
     ExpectCodes(app,
                 {
-                    {"Down", {0, 80}},
-                    {"Up", {0, 72}},
-                    {"Left", {0, 75}},
-                    {"Right", {0, 77}},
-                    {"Delete", {0, 83}},
-                    {"Home", {0, 71}},
-                    {"End", {0, 79}},
-                    {"Prior", {0, 73}},
-                    {"Next", {0, 81}},
-                    {"Insert", {0, 82}},
-                    {"F1 F2 F3 F4 F5 F6 F7 F8 F9 F10",
-                     {0, 59, 0, 60, 0, 61, 0, 62, 0, 63, 0, 64, 0, 65, 0, 66, 0, 67, 0, 68}},
-                    {"F12", {0, 134}},
-                    {"Return", {13}},
-                    {"KP_Enter", {13}},
-                    {"BackSpace", {8}},
-                    {"Tab", {9}},
-                    {"space", {32}},
-                    {"S", {83}},
-                    {"s", {115}},
-                    {"shift+s", {83}},
                     {"shift+h shift+p shift+k shift+m", {72, 80, 75, 77}},
                     {"0 1 2 3 4 5 6 7 8 9", Digits()},
                     // The number row gives digits with Shift too.
@@ -490,7 +360,8 @@ TEST(WineKeys, EveryKeyGivesItsCodesExactlyOnce) {
                     {"Num_Lock", {}},
                     {"KP_Up", {0, 72}},
                     {"S0s", {83, 48, 115}, Send::Text},
-                });
+                },
+                10s);
     app.Key("Escape");
     EXPECT_EQ(app.WaitExit(10s), 0) << app.Proc().Report();
     EXPECT_EQ(CompleteLines(app.Proc().Stdout()).back(), "27\r");
@@ -514,10 +385,11 @@ TEST(WineKeys, CzechLayoutGivesDigitsOnTheNumberRowAndKamenickyLetters) {
             {"z y", {'z', 'y'}},
             {"EuroSign",
              {}}, // no Kamenicky code
-                  // Ctrl with the number row stays a shortcut. (AltGr is left out: Wine
-                  // does not report the X server's AltGr as Windows does, Ctrl with right Alt.)
+                  // Ctrl with the number row stays a shortcut. (AltGr is left out: Wine does
+                  // not report the X server's AltGr as Windows does, Ctrl with right Alt.)
             {"ctrl+ecaron", {}},
-        });
+        },
+        10s);
 }
 
 TEST(WineKeys, HeldKeysRepeatWithOrWithoutACharacter) {
@@ -525,36 +397,14 @@ TEST(WineKeys, HeldKeysRepeatWithOrWithoutACharacter) {
     wine::Prefix prefix;
     TempDir dir;
     App app = LaunchProbe(session, prefix, dir);
-    const std::pair<const char*, std::vector<int>> cases[] = {
-        {"Down", {0, 80}},
-        {"BackSpace", {8}},
-        {"a", {'a'}},
-        {"4", {'4'}},
-    };
-    std::size_t seen = 0;
-    for (const auto& held : cases) {
-        const char* key = held.first;
-        const std::vector<int>& once = held.second;
-        SCOPED_TRACE(key);
-        app.KeyDown(key);
-        app.Proc().WaitForStdout(
-            [&](const std::string& out) {
-                return CompleteLines(out).size() >= seen + 3 * once.size();
-            },
-            10s, std::string("repeats of ") + key);
-        app.KeyUp(key);
-        app.Key("x");
-        app.Proc().WaitForStdout(
-            [&](const std::string& out) { return CompleteLines(out).back() == "120\r"; }, 10s,
-            "the marker key");
-        auto lines = CompleteLines(app.Proc().Stdout());
-        std::vector<int> got = Codes(lines, seen, lines.size() - 1);
-        seen = lines.size();
-        ASSERT_GE(got.size(), 3 * once.size());
-        ASSERT_EQ(got.size() % once.size(), 0u);
-        for (std::size_t i = 0; i < got.size(); i += once.size())
-            EXPECT_EQ(std::vector<int>(got.begin() + i, got.begin() + i + once.size()), once);
-    }
+    ExpectHeldKeysRepeat(app,
+                         {
+                             {"Down", {0, 80}},
+                             {"BackSpace", {8}},
+                             {"a", {'a'}},
+                             {"4", {'4'}},
+                         },
+                         10s);
 }
 
 // A stall (a busy school PC) while keys come: more codes than the key buffer holds must wait in
@@ -593,20 +443,6 @@ TEST(WineKeys, NoKeyIsLostAfterAStall) {
     EXPECT_EQ(Codes(lines, 0, lines.size()), expected);
 }
 
-Geometry WaitForGeometry(App& app, const std::function<bool(const Geometry&)>& ok,
-                         const std::string& what) {
-    Geometry g;
-    auto deadline = std::chrono::steady_clock::now() + 10s;
-    while (!ok(g = app.WindowGeometry())) {
-        if (std::chrono::steady_clock::now() >= deadline)
-            throw Failure("the window did not become " + what + "; it is " +
-                          std::to_string(g.width) + "x" + std::to_string(g.height) + " at " +
-                          std::to_string(g.x) + "," + std::to_string(g.y));
-        std::this_thread::sleep_for(20ms);
-    }
-    return g;
-}
-
 struct WindowCase {
     int width;
     int height;
@@ -632,7 +468,7 @@ TEST_P(WineWindowMode, F11SwitchesToAWindowAndBackWithoutTheProgramSeeingAKey) {
     WaitForGeometry(
         app,
         [&](const Geometry& g) { return g.width == c.windowWidth && g.height == c.windowHeight; },
-        std::to_string(c.windowWidth) + "x" + std::to_string(c.windowHeight));
+        std::to_string(c.windowWidth) + "x" + std::to_string(c.windowHeight), 10s);
     // Where the window is now: the window manager may still move it after the size changed.
     app.WaitForScreen(
         [&](const Screenshot& s) {
@@ -644,7 +480,7 @@ TEST_P(WineWindowMode, F11SwitchesToAWindowAndBackWithoutTheProgramSeeingAKey) {
 
     app.Key("F11");
     WaitForGeometry(
-        app, [&](const Geometry& g) { return g == session.Screen(); }, "full screen");
+        app, [&](const Geometry& g) { return g == session.Screen(); }, "full screen", 10s);
     const PictureFit full = PictureFit::Within(session.Screen());
     app.WaitForScreen(
         [&](const Screenshot& s) {
@@ -676,7 +512,7 @@ TEST(WineWindowModeSmall, OnAScreenOfThePicturesSizeTheWindowShowsAllOfIt) {
     app.Key("F11");
     WaitForGeometry(
         app, [&](const Geometry& g) { return g.width > 0 && g.width < PictureWidth; },
-        "smaller than the screen");
+        "smaller than the screen", 10s);
     // Where the window is once it shows the picture: the window manager may still move it.
     Geometry g;
     const Screenshot shot = app.WaitForScreen(

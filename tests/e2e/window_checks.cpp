@@ -1,0 +1,193 @@
+#include "tests/e2e/window_checks.h"
+
+#include "platform/palette.h"
+
+#include <cstdio>
+#include <iterator>
+#include <set>
+#include <sstream>
+#include <thread>
+
+namespace e2e {
+
+std::string Hex(uint32_t rgb) {
+    char text[9];
+    std::snprintf(text, sizeof text, "%06X", static_cast<unsigned>(rgb & 0xFFFFFF));
+    return text;
+}
+
+std::vector<uint32_t> Colours(const std::vector<uint8_t>& frame) {
+    std::vector<uint32_t> picture;
+    picture.reserve(frame.size());
+    for (uint8_t index : frame)
+        picture.push_back(kPalette[index]);
+    return picture;
+}
+
+::testing::AssertionResult ShowsExactly(const Screenshot& shot, const PictureFit& fit,
+                                        const std::vector<uint32_t>& picture,
+                                        const Geometry& area) {
+    const int scale = static_cast<int>(fit.scale);
+    if (scale != fit.scale)
+        return ::testing::AssertionFailure()
+               << "the picture's scale " << fit.scale << " is not a whole number";
+    if (area.x < 0 || area.y < 0 || area.x + area.width > shot.Width() ||
+        area.y + area.height > shot.Height())
+        return ::testing::AssertionFailure()
+               << "the area " << area.width << "x" << area.height << " at " << area.x << ","
+               << area.y << " is not all on the screen";
+    const std::set<uint32_t> palette(std::begin(kPalette), std::end(kPalette));
+    const Geometry bounds = fit.Bounds();
+    long wrong = 0;
+    long foreign = 0;
+    std::ostringstream first;
+    for (int y = area.y; y < area.y + area.height; ++y)
+        for (int x = area.x; x < area.x + area.width; ++x) {
+            uint32_t want = 0;
+            if (x >= bounds.x && x < bounds.x + bounds.width && y >= bounds.y &&
+                y < bounds.y + bounds.height)
+                want = picture[static_cast<std::size_t>((y - bounds.y) / scale) * PictureWidth +
+                               (x - bounds.x) / scale];
+            uint32_t got = shot.At(x, y);
+            if (!palette.contains(got))
+                ++foreign;
+            if (got != want && wrong++ < 5)
+                first << "\n  screen " << x << "," << y << ": " << Hex(got) << ", expected "
+                      << Hex(want);
+        }
+    if (wrong == 0)
+        return ::testing::AssertionSuccess();
+    return ::testing::AssertionFailure() << wrong << " pixels differ, " << foreign
+                                         << " of them in no palette colour; first:" << first.str();
+}
+
+::testing::AssertionResult Crisp(const Screenshot& shot) {
+    const std::set<uint32_t> palette(std::begin(kPalette), std::end(kPalette));
+    for (int y = 0; y < shot.Height(); ++y)
+        for (int x = 0; x < shot.Width(); ++x)
+            if (!palette.contains(shot.At(x, y)))
+                return ::testing::AssertionFailure() << "blended colour at " << x << "," << y;
+    return ::testing::AssertionSuccess();
+}
+
+Geometry WaitForGeometry(App& app, const std::function<bool(const Geometry&)>& ok,
+                         const std::string& what, std::chrono::milliseconds within) {
+    Geometry g;
+    auto deadline = std::chrono::steady_clock::now() + within;
+    while (!ok(g = app.WindowGeometry())) {
+        if (std::chrono::steady_clock::now() >= deadline)
+            throw Failure("the window did not become " + what + "; it is " +
+                          std::to_string(g.width) + "x" + std::to_string(g.height) + " at " +
+                          std::to_string(g.x) + "," + std::to_string(g.y));
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    return g;
+}
+
+int PointerRow(const std::vector<uint32_t>& picture) {
+    for (int r = 1; r <= 4; ++r)
+        if (picture[static_cast<std::size_t>(27 * r - 7) * PictureWidth + 17] == kPalette[4])
+            return r;
+    return 0;
+}
+
+std::vector<int> Codes(const std::vector<std::string>& lines, std::size_t from, std::size_t to) {
+    std::vector<int> codes;
+    for (std::size_t i = from; i < to; ++i)
+        codes.push_back(std::stoi(lines[i]));
+    return codes;
+}
+
+std::vector<int> Digits() {
+    std::vector<int> codes;
+    for (int c = '0'; c <= '9'; ++c)
+        codes.push_back(c);
+    return codes;
+}
+
+const std::vector<KeyCase>& CommonKeys() {
+    static const std::vector<KeyCase> keys = {
+        {"Down", {0, 80}},
+        {"Up", {0, 72}},
+        {"Left", {0, 75}},
+        {"Right", {0, 77}},
+        {"Delete", {0, 83}},
+        {"Home", {0, 71}},
+        {"End", {0, 79}},
+        {"Prior", {0, 73}},
+        {"Next", {0, 81}},
+        {"Insert", {0, 82}},
+        {"F1 F2 F3 F4 F5 F6 F7 F8 F9 F10",
+         {0, 59, 0, 60, 0, 61, 0, 62, 0, 63, 0, 64, 0, 65, 0, 66, 0, 67, 0, 68}},
+        {"F12", {0, 134}},
+        {"Return", {13}},
+        {"KP_Enter", {13}},
+        {"BackSpace", {8}},
+        {"Tab", {9}},
+        {"space", {32}},
+        {"S", {83}},
+        {"s", {115}},
+        {"shift+s", {83}},
+    };
+    return keys;
+}
+
+void ExpectCodes(App& app, const std::vector<KeyCase>& cases, std::chrono::milliseconds each) {
+    constexpr int kMarker = 'x';
+    std::size_t seen = CompleteLines(app.Proc().Stdout()).size();
+    for (const KeyCase& c : cases) {
+        SCOPED_TRACE(c.keys);
+        if (c.how == Send::Keys)
+            app.Key(c.keys);
+        else
+            app.Type(c.keys);
+        app.Key("x");
+        std::vector<int> got;
+        app.Proc().WaitForStdout(
+            [&](const std::string& out) {
+                auto lines = CompleteLines(out);
+                for (std::size_t i = seen; i < lines.size(); ++i)
+                    if (std::stoi(lines[i]) == kMarker) {
+                        got = Codes(lines, seen, i);
+                        seen = i + 1;
+                        return true;
+                    }
+                return false;
+            },
+            each, "the codes of \"" + c.keys + "\"");
+        EXPECT_EQ(got, c.codes);
+    }
+}
+
+void ExpectHeldKeysRepeat(App& app, const std::vector<HeldKey>& keys,
+                          std::chrono::milliseconds each) {
+    constexpr int kMarker = 'x';
+    std::size_t seen = CompleteLines(app.Proc().Stdout()).size();
+    for (const HeldKey& held : keys) {
+        SCOPED_TRACE(held.key);
+        const std::vector<int>& once = held.once;
+        app.KeyDown(held.key);
+        app.Proc().WaitForStdout(
+            [&](const std::string& out) {
+                return CompleteLines(out).size() >= seen + 3 * once.size();
+            },
+            each, "repeats of " + held.key);
+        app.KeyUp(held.key);
+        app.Key("x");
+        app.Proc().WaitForStdout(
+            [&](const std::string& out) {
+                auto lines = CompleteLines(out);
+                return !lines.empty() && std::stoi(lines.back()) == kMarker;
+            },
+            each, "the marker key");
+        auto lines = CompleteLines(app.Proc().Stdout());
+        std::vector<int> got = Codes(lines, seen, lines.size() - 1);
+        seen = lines.size();
+        ASSERT_GE(got.size(), 3 * once.size());
+        ASSERT_EQ(got.size() % once.size(), 0u);
+        for (std::size_t i = 0; i < got.size(); i += once.size())
+            EXPECT_EQ(std::vector<int>(got.begin() + i, got.begin() + i + once.size()), once);
+    }
+}
+
+} // namespace e2e

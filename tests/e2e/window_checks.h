@@ -1,0 +1,74 @@
+// Checks on what a real window shows and which codes real keys give, for the window tests of
+// every backend that runs under Xvfb.
+#pragma once
+
+#include "tests/e2e/xvfb_session.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <vector>
+
+namespace e2e {
+
+// 0xRRGGBB as six hex digits.
+std::string Hex(uint32_t rgb);
+
+// A frame of palette indices as the colours the screen shows.
+std::vector<uint32_t> Colours(const std::vector<uint8_t>& frame);
+
+// Every screen pixel of the area as the picture (0xRRGGBB, row by row) makes it: each picture
+// pixel a block of its colour at the fit's whole-number scale, black around the picture.
+::testing::AssertionResult ShowsExactly(const Screenshot& shot, const PictureFit& fit,
+                                        const std::vector<uint32_t>& picture, const Geometry& area);
+
+// Every pixel of the screen is a palette colour (black borders included): nothing blended.
+::testing::AssertionResult Crisp(const Screenshot& shot);
+
+// Waits until the window's geometry is ok, and gives it; what says in a failure what it should
+// have become.
+Geometry WaitForGeometry(App& app, const std::function<bool(const Geometry&)>& ok,
+                         const std::string& what,
+                         std::chrono::milliseconds within = std::chrono::seconds(5));
+
+// The program's menu pointer's row (1 to 4) in a picture, from the red at its tip; 0 for none.
+int PointerRow(const std::vector<uint32_t>& picture);
+
+// The key codes of the output lines [from, to), one decimal code a line.
+std::vector<int> Codes(const std::vector<std::string>& lines, std::size_t from, std::size_t to);
+
+// The codes of the digits 0 to 9.
+std::vector<int> Digits();
+
+enum class Send { Keys, Text };
+
+struct KeyCase {
+    std::string keys; // xdotool key names, or the text to type
+    std::vector<int> codes;
+    Send how = Send::Keys;
+};
+
+// Keys that give the same codes in every window: the arrows and the keys beside them, the
+// function keys, ENTER, BACKSPACE, TAB, the space and S.
+const std::vector<KeyCase>& CommonKeys();
+
+// Sends each case's keys followed by a marker key and expects exactly the case's codes before
+// the marker's: a code delivered twice, or one too many, shows up between them. The program
+// prints each code it reads on a line of its own.
+void ExpectCodes(App& app, const std::vector<KeyCase>& cases,
+                 std::chrono::milliseconds each = std::chrono::seconds(5));
+
+struct HeldKey {
+    std::string key;       // an xdotool key name
+    std::vector<int> once; // the codes of one press
+};
+
+// Holds each key until the server's auto-repeat has repeated it a few times, then sends the
+// marker key, and expects the codes before the marker's to be whole repeats of one press.
+void ExpectHeldKeysRepeat(App& app, const std::vector<HeldKey>& keys,
+                          std::chrono::milliseconds each = std::chrono::seconds(5));
+
+} // namespace e2e
