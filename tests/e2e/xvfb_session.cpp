@@ -31,6 +31,12 @@ using Clock = std::chrono::steady_clock;
 // the machine.
 constexpr Ms kPollInterval{20};
 
+// xdotool waits 12 ms between keys, and on a busy machine each wait takes longer: a long series
+// of keys needs time in proportion to its length.
+Ms KeysTimeout(std::size_t keys) {
+    return Ms(5000 + 100 * static_cast<long>(keys));
+}
+
 std::string Tail(const std::string& text, std::size_t chars = 2000) {
     return text.size() <= chars ? text : "..." + text.substr(text.size() - chars);
 }
@@ -505,7 +511,7 @@ void App::Key(const std::string& keys) {
     std::istringstream names(keys);
     for (std::string name; names >> name;)
         argv.push_back(name);
-    session_->Tool(argv);
+    session_->Tool(argv, KeysTimeout(argv.size() - 2));
 }
 
 void App::KeyDown(const std::string& key) {
@@ -519,7 +525,7 @@ void App::KeyUp(const std::string& key) {
 
 void App::Type(const std::string& text) {
     RequireFocus(text);
-    session_->Tool({"xdotool", "type", "--", text});
+    session_->Tool({"xdotool", "type", "--", text}, KeysTimeout(text.size()));
 }
 
 void App::Close() {
