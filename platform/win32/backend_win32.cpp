@@ -30,6 +30,16 @@ constexpr int kIconResource = 1; // in odhad.rc
 HWND window = nullptr;
 bool fullScreen = true;
 
+// Wine takes each configure event of the window manager for the window's new place, also one
+// that answers a request made before the last switch; then a window just made full screen can
+// end with the size it had as a framed window, and Wine gives up its full-screen state. Full
+// screen is the program's own mode, so it puts the window back over the monitor, a few times a
+// switch at most (a window manager that never lets it must not keep it busy).
+constexpr UINT kKeepFullScreen = WM_APP + 1;
+constexpr int kMostRestores = 5;
+int restores = 0;
+bool restorePosted = false;
+
 // The last frame shown: WM_PAINT draws it again whenever the window needs it.
 uint8_t frame[ScreenWidth * ScreenHeight];
 
@@ -110,10 +120,24 @@ RECT MonitorArea(bool workArea) {
 // A borderless window over the whole monitor, as the screen of a full-screen program.
 void EnterFullScreen() {
     const RECT area = MonitorArea(false);
+    fullScreen = true;
     SetWindowLongPtrW(window, GWL_STYLE, WS_POPUP | WS_VISIBLE);
     SetWindowPos(window, HWND_TOP, area.left, area.top, area.right - area.left,
                  area.bottom - area.top, SWP_FRAMECHANGED | SWP_NOOWNERZORDER | SWP_SHOWWINDOW);
-    fullScreen = true;
+}
+
+bool CoversMonitor() {
+    RECT rect{};
+    const RECT area = MonitorArea(false);
+    return GetWindowRect(window, &rect) && EqualRect(&rect, &area);
+}
+
+// Once the messages already waiting have been handled: a full-screen window that something else
+// moved off the monitor goes back.
+void KeepFullScreenSoon() {
+    if (window != nullptr && fullScreen && !restorePosted && restores < kMostRestores &&
+        !IsIconic(window) && !CoversMonitor())
+        restorePosted = PostMessageW(window, kKeepFullScreen, 0, 0) != 0;
 }
 
 // A framed window, centred in the monitor's usable area: twice the picture where that fits,
@@ -138,14 +162,15 @@ void EnterWindow() {
     AdjustWindowRectEx(&outer, kStyle, FALSE, 0);
     const int outerWidth = outer.right - outer.left;
     const int outerHeight = outer.bottom - outer.top;
+    fullScreen = false;
     SetWindowLongPtrW(window, GWL_STYLE, kStyle);
     SetWindowPos(window, HWND_NOTOPMOST, work.left + (workWidth - outerWidth) / 2,
                  work.top + (workHeight - outerHeight) / 2, outerWidth, outerHeight,
                  SWP_FRAMECHANGED | SWP_NOOWNERZORDER | SWP_SHOWWINDOW);
-    fullScreen = false;
 }
 
 void ToggleFullScreen() {
+    restores = 0;
     if (fullScreen)
         EnterWindow();
     else
@@ -310,8 +335,21 @@ LRESULT CALLBACK WindowProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lPara
         Character(wParam);
         return 0;
     case WM_DISPLAYCHANGE:
-        if (fullScreen)
+        if (fullScreen) {
+            restores = 0;
             EnterFullScreen();
+        }
+        return 0;
+    case WM_WINDOWPOSCHANGED:
+        KeepFullScreenSoon();
+        break; // on to WM_MOVE and WM_SIZE
+    case kKeepFullScreen:
+        restorePosted = false;
+        if (fullScreen && !IsIconic(hwnd) && !CoversMonitor()) {
+            ++restores;
+            EnterFullScreen();
+            InvalidateRect(hwnd, nullptr, FALSE);
+        }
         return 0;
     case WM_DPICHANGED:
         if (!fullScreen) {

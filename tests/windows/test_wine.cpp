@@ -502,6 +502,43 @@ INSTANTIATE_TEST_SUITE_P(
                std::to_string(info.param.height);
     });
 
+// Wine takes a window manager's answer to a request made before the last switch for the
+// window's new place, and so a switch to full screen could end in a smaller window (under load,
+// when the answers come late). Full screen is the program's mode: whatever moves the window off
+// the screen meanwhile, it goes back over all of it, the picture with it.
+TEST(WineFullScreen, AWindowMadeSmallerBehindTheProgramsBackGoesBackOverTheScreen) {
+    XvfbSession session(1280, 1024);
+    wine::Prefix prefix;
+    TempDir dir;
+    App app = LaunchProbe(session, prefix, dir);
+    const std::vector<uint32_t> frame = ReadFrame(dir);
+    // While the program does not run, the window manager takes the window off full screen and
+    // makes it the size of the picture.
+    app.Proc().Signal(SIGSTOP);
+    try {
+        session.Tool({"wmctrl", "-i", "-r", app.Window(), "-b", "remove,fullscreen"});
+        session.Tool({"xdotool", "windowsize", app.Window(), "640", "480"});
+        WaitForGeometry(
+            app, [&](const Geometry& g) { return g.width == 640 && g.height == 480; },
+            "640x480 while the program is stopped", 10s);
+    } catch (...) {
+        app.Proc().Signal(SIGCONT);
+        throw;
+    }
+    app.Proc().Signal(SIGCONT);
+    WaitForGeometry(
+        app, [&](const Geometry& g) { return g == session.Screen(); }, "full screen again", 10s);
+    const PictureFit full = PictureFit::Within(session.Screen());
+    app.WaitForScreen(
+        [&](const Screenshot& s) {
+            return static_cast<bool>(ShowsExactly(s, full, frame, session.Screen()));
+        },
+        10s, "the picture on the whole screen");
+    app.Key("a Escape");
+    EXPECT_EQ(app.WaitExit(10s), 0) << app.Proc().Report();
+    EXPECT_EQ(app.Proc().Stdout(), "97\r\n27\r\n");
+}
+
 // On a screen as small as the picture a framed window cannot show it 1:1: it shrinks to what fits,
 // the whole picture still in it, never cropped.
 TEST(WineWindowModeSmall, OnAScreenOfThePicturesSizeTheWindowShowsAllOfIt) {
