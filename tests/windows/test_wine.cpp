@@ -373,23 +373,27 @@ TEST(WineKeys, CzechLayoutGivesDigitsOnTheNumberRowAndKamenickyLetters) {
     wine::Prefix prefix;
     TempDir dir;
     App app = LaunchProbe(session, prefix, dir);
-    ExpectCodes(
-        app,
-        {
-            // The number row without Shift: + ě š č ř ž ý á í é on this layout.
-            {"plus ecaron scaron ccaron rcaron zcaron yacute aacute iacute eacute",
-             {'1', '2', '3', '4', '5', '6', '7', '8', '9', '0'}},
-            {"0 1 2 3 4 5 6 7 8 9", Digits()}, // with Shift on this layout
-            {"uring uacute", {150, 163}},
-            {"shift+uring shift+uacute", {'"', '/'}},
-            {"z y", {'z', 'y'}},
-            {"EuroSign",
-             {}}, // no Kamenicky code
-                  // Ctrl with the number row stays a shortcut. (AltGr is left out: Wine does
-                  // not report the X server's AltGr as Windows does, Ctrl with right Alt.)
-            {"ctrl+ecaron", {}},
-        },
-        10s);
+    // AltGr is left out: Wine does not report the X server's AltGr as Windows does, Ctrl with
+    // right Alt, and it makes a key's character with the AltGr state of the last key event it
+    // has read rather than that key's own, so that AltGr+e gives an "e" whenever the program
+    // reads the events after AltGr's release came.
+    ExpectCodes(app,
+                {
+                    // The number row without Shift: + ě š č ř ž ý á í é on this layout.
+                    {"plus ecaron scaron ccaron rcaron zcaron yacute aacute iacute eacute",
+                     {'1', '2', '3', '4', '5', '6', '7', '8', '9', '0'}},
+                    {"0 1 2 3 4 5 6 7 8 9", Digits()}, // with Shift on this layout
+                    {"uring uacute", {150, 163}},
+                    {"shift+uring shift+uacute", {'"', '/'}},
+                    {"z y", {'z', 'y'}},
+                    // The section sign, which has no Kamenicky code, by the key's number: the
+                    // key beside ů gives it without a modifier (xdotool would take AltGr+Shift+w
+                    // for "section").
+                    {"48", {}},
+                    // Ctrl with the number row stays a shortcut.
+                    {"ctrl+ecaron", {}},
+                },
+                10s);
 }
 
 TEST(WineKeys, HeldKeysRepeatWithOrWithoutACharacter) {
