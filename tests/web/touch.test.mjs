@@ -239,7 +239,10 @@ describe('the page on a touch screen', () => {
   it('repeats a held arrow as a held key repeats, and never Esc, Enter or a digit', async () => {
     const page = await touchPage(browser);
     await waitForMenu(page, 1);
-    await page.clock.install();
+    // Paused: an installed clock still runs with the real time, and on a busy machine half a
+    // second passes between two steps of the test.
+    await page.clock.install({ time: 0 });
+    await page.clock.pauseAt(3_600_000);
     await recordCodes(page);
     const cdp = await page.context().newCDPSession(page);
     const hold = async (name) => {
@@ -276,7 +279,7 @@ describe('the page on a touch screen', () => {
       assert.deepEqual(await takeCodes(page), [code], `held "${name}"`);
     }
     // Enter chose the first practice and Esc left it: the program goes on in its menu.
-    await page.clock.runFor(1000);
+    await page.clock.resume();
     await waitForMenu(page, 1);
     assert.equal(await endText(page), '');
     await cdp.detach();
