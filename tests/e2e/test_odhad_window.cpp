@@ -38,6 +38,16 @@ void ExpectScreen(App& app, const PictureFit& fit, const std::vector<uint32_t>& 
                       what);
 }
 
+// ESC back to the menu, and ESC there to end the program with 0. The menu discards the keys that
+// came while the exercise still ran, so the second ESC only once the menu shows.
+void LeaveAndEnd(App& app, const PictureFit& fit) {
+    app.Key("Escape");
+    app.WaitForScreen([&](const Screenshot& s) { return PointerRow(ReadPicture(s, fit)) == 1; },
+                      5000ms, "the menu");
+    app.Key("Escape");
+    EXPECT_EQ(app.WaitExit(5000ms), 0) << app.Proc().Report();
+}
+
 class OdhadWindowTest : public ::testing::TestWithParam<std::pair<int, int>> {};
 
 TEST_P(OdhadWindowTest, MenuAndExerciseScreenAreWhatTheProgramDraws) {
@@ -55,9 +65,7 @@ TEST_P(OdhadWindowTest, MenuAndExerciseScreenAreWhatTheProgramDraws) {
                  testing_support::HeadlessPicture(keyscript::Down + keyscript::Enter, kSeed),
                  "the first task of percent practice");
     EXPECT_TRUE(Crisp(session.TakeScreenshot()));
-    app.Key("Escape");
-    app.Key("Escape");
-    EXPECT_EQ(app.WaitExit(5000ms), 0) << app.Proc().Report();
+    LeaveAndEnd(app, fit);
 }
 
 INSTANTIATE_TEST_SUITE_P(Screens, OdhadWindowTest,
@@ -232,8 +240,7 @@ TEST(OdhadWindow, TheNumberRowTypesDigitsOnACzechLayoutWithOrWithoutShift) {
     app.Key("Return");
     ExpectScreen(app, fit, testing_support::HeadlessPicture(keys + Enter, kBarEstimateSeed),
                  "the results of 42");
-    app.Key("Escape Escape");
-    EXPECT_EQ(app.WaitExit(5000ms), 0) << app.Proc().Report();
+    LeaveAndEnd(app, fit);
 }
 
 TEST(OdhadWindow, AHeldEscLeavesTheTaskForTheMenuAndNoFurther) {
@@ -277,8 +284,7 @@ TEST(OdhadWindow, NoKeyTypedWhileTheProgramStalledIsLost) {
     app.Proc().Signal(SIGCONT);
     ExpectScreen(app, fit, testing_support::HeadlessPicture(keys + Enter, kBarAdjustSeed),
                  "the bar 300 pixels longer, scored");
-    app.Key("Escape Escape");
-    EXPECT_EQ(app.WaitExit(5000ms), 0) << app.Proc().Report();
+    LeaveAndEnd(app, fit);
 }
 
 // The states in which the program waits for a key: the polling loops of the menu, the two

@@ -156,6 +156,9 @@ TEST(StartUp, CloseRequestAsSoonAsTheWindowShowsEndsWithZero) {
         options.activate = false;
         options.ready = [](const Screenshot&) { return true; };
         App app = session.Launch(kOdhad, options);
+        // The request goes through the window manager (as from its close button): sent before
+        // it handles the display, as on a busy machine, nobody would pass it on.
+        session.WaitForWindowManager(10s);
         app.Close();
         EXPECT_EQ(app.WaitExit(5s), 0) << app.Proc().Report();
     }
