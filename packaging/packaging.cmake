@@ -185,7 +185,7 @@ if(ODHAD_BUILD_TESTS AND NOT ODHAD_SANITIZE)
              COMMAND ${ODHAD_PACKAGING_DIR}/check-package.sh --metainfo
                      ${ODHAD_PACKAGING_OUT}/with-screenshots/${ODHAD_APP_ID}.metainfo.xml
                      ${CMAKE_CURRENT_SOURCE_DIR}/docs)
-    set_tests_properties(metainfo_with_screenshots PROPERTIES LABELS package)
+    set_tests_properties(metainfo_with_screenshots PROPERTIES LABELS package TIMEOUT 60)
   endif()
 endif()
 
