@@ -317,7 +317,9 @@ TEST(F11, EveryPressOfAFastSeriesCounts) {
                        (wantFull ? g == session.Screen()
                                  : g.width == window.width && g.height == window.height);
             },
-            10s, wantFull ? "full screen" : "a window");
+            // Each press is a request to the window manager and its answer: on a busy machine a
+            // series takes several seconds.
+            30s, wantFull ? "full screen" : "a window");
     }
     app.Key("Escape");
     EXPECT_EQ(app.WaitExit(5s), 0);
