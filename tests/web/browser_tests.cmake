@@ -41,10 +41,10 @@ add_custom_target(odhad_web_test_modules
 # Whatever ctest runs, the page, the reference tool and the test modules are up to date first.
 add_test(NAME web.prepare
          COMMAND ${CMAKE_COMMAND} --build ${CMAKE_BINARY_DIR}
-                 --target odhad_web odhad_web_reference odhad_web_test_modules)
+                 --target odhad_web odhad_web_app odhad_web_reference odhad_web_test_modules)
 set_tests_properties(web.prepare PROPERTIES FIXTURES_SETUP odhad_web LABELS web TIMEOUT 900)
 
-foreach(name screens play page touch performance)
+foreach(name screens play page touch app performance)
   add_test(NAME web.${name}
            COMMAND ${ODHAD_NODE} --test ${CMAKE_CURRENT_SOURCE_DIR}/tests/web/${name}.test.mjs)
   set_tests_properties(web.${name} PROPERTIES
@@ -54,6 +54,10 @@ foreach(name screens play page touch performance)
     ENVIRONMENT
       "ODHAD_HTML=${ODHAD_WEB_HTML};ODHAD_CHROMIUM=${ODHAD_CHROMIUM};ODHAD_NODE_MODULES=${ODHAD_WEB_TESTS_DIR}/node_modules;ODHAD_REFERENCE=$<TARGET_FILE:odhad_web_reference>;ODHAD_WEB_TMP=${ODHAD_WEB_TESTS_DIR}/tmp")
 endforeach()
+# The folder for a web server, and the script that writes it, for the test's changed builds.
+set_property(TEST web.app APPEND PROPERTY ENVIRONMENT
+  "ODHAD_APP_DIR=${ODHAD_WEB_APP_DIR}" "ODHAD_APP_ICONS=${ODHAD_WEB_APP_ICONS}"
+  "ODHAD_APP_SCRIPT=${ODHAD_WEB_APP_SCRIPT}" "ODHAD_CMAKE=${CMAKE_COMMAND}")
 # Measured alone, so that other tests do not take the machine it measures; its limits on time
 # make it a perf test, which the README's test command leaves out.
 set_tests_properties(web.performance PROPERTIES RUN_SERIAL TRUE LABELS "web;perf")
