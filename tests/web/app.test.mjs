@@ -45,13 +45,15 @@ const TYPES = {
 };
 
 // A plain static server, as a school's would be: the files of `root` under FOLDER, with
-// Last-Modified and no cache headers, so that the browser's HTTP cache guesses as it likes.
+// Last-Modified and, unless told, no cache headers, so that the browser's HTTP cache guesses as
+// it likes.
 // Every request is logged; `root` may change while it runs, as a teacher copies a new build.
 async function startServer(root) {
   const server = {
     root,
     log: [],
     up: true,
+    cacheControl: null, // a Cache-Control header to send, if any
   };
   const httpServer = http.createServer((request, response) => {
     const url = new URL(request.url, 'http://localhost');
@@ -67,6 +69,7 @@ async function startServer(root) {
     response.writeHead(200, {
       'Content-Type': TYPES[path.extname(file)] || 'application/octet-stream',
       'Last-Modified': fs.statSync(file).mtime.toUTCString(),
+      ...(server.cacheControl ? { 'Cache-Control': server.cacheControl } : {}),
     });
     response.end(fs.readFileSync(file));
   });
@@ -279,12 +282,14 @@ describe('the folder for a web server', () => {
     await context.close();
   });
 
-  // Ways of having no network after one visit: the browser offline, the server gone.
-  for (const [how, goOffline, restart] of [
-    ['reloaded with the browser offline', (context) => context.setOffline(true), (page) => page.reload()],
-    ['started again with the server gone', () => { server.up = false; }, null],
+  // Ways of having no network after one visit: the browser offline, the server gone. A server
+  // that forbids keeping its files leaves the browser's HTTP cache nothing to start from.
+  for (const [how, goOffline, restart, cacheControl] of [
+    ['reloaded with the browser offline', (context) => context.setOffline(true), (page) => page.reload(), null],
+    ['started again with the server gone', () => { server.up = false; }, null, 'no-store'],
   ]) {
     it(`plays with no network after one visit, ${how}`, async () => {
+      server.cacheControl = cacheControl;
       const context = await browser.newContext();
       const url = `${server.url}?seed=${SEED}`;
       let page = await start(context, url);
@@ -311,6 +316,7 @@ describe('the folder for a web server', () => {
         assert.deepEqual(page.problems.filter((p) => !p.includes('sw.js')), []);
       } finally {
         server.up = true;
+        server.cacheControl = null;
         await context.close();
       }
     });
