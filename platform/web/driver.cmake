@@ -4,7 +4,7 @@
 #                                                       from a web server (platform/web/app)
 # It is an emscripten configure of this same source tree in build/web (platform/web/web.cmake).
 # Where Chromium and node are found too, the browser tests drive the page in headless Chromium
-# (tests/web, ctest -L web).
+# (tests/web/browser_tests.cmake, ctest -L web).
 
 find_program(ODHAD_EMCMAKE emcmake)
 find_program(ODHAD_EMCC emcc)
@@ -39,11 +39,6 @@ add_custom_target(odhad_web
   VERBATIM)
 
 # --- the folder for a web server: index.html, manifest, icons, service worker ------------------
-if(NOT TARGET odhad_make_icon)
-  add_executable(odhad_make_icon EXCLUDE_FROM_ALL
-                 ${CMAKE_CURRENT_SOURCE_DIR}/tools/make_icon.cpp)
-  target_link_libraries(odhad_make_icon PRIVATE platform_headless odhad_assets odhad_options)
-endif()
 set(ODHAD_WEB_APP_DIR ${ODHAD_WEB_DIR}/app)
 set(ODHAD_WEB_APP_ICONS ${CMAKE_BINARY_DIR}/web-app-icons)
 set(ODHAD_WEB_APP_SCRIPT ${CMAKE_CURRENT_SOURCE_DIR}/platform/web/make_app.cmake)
@@ -75,6 +70,4 @@ add_custom_target(odhad_web_app
   VERBATIM)
 add_dependencies(odhad_web_app odhad_web)
 
-if(ODHAD_BUILD_TESTS)
-  include(tests/web/browser_tests.cmake)
-endif()
+# Its tests are in tests/web (tests/web/browser_tests.cmake).
