@@ -116,6 +116,26 @@ void EnterFullScreen() {
     fullScreen = true;
 }
 
+// Wine confines the pointer to a window that covers the screen, and keeps it confined after the
+// window has left full screen: the first click on the frame's buttons then goes to that
+// confinement, not to the frame. ClipCursor(nullptr) alone changes nothing there (the confinement
+// is the whole screen, as no confinement is); a clip one pixel short of the screen, away from the
+// pointer, and then none end it. On Windows the pointer stays where it is either way.
+void ReleasePointer() {
+    const RECT all{GetSystemMetrics(SM_XVIRTUALSCREEN), GetSystemMetrics(SM_YVIRTUALSCREEN),
+                   GetSystemMetrics(SM_XVIRTUALSCREEN) + GetSystemMetrics(SM_CXVIRTUALSCREEN),
+                   GetSystemMetrics(SM_YVIRTUALSCREEN) + GetSystemMetrics(SM_CYVIRTUALSCREEN)};
+    POINT pointer{all.left, all.top};
+    GetCursorPos(&pointer);
+    RECT almost = all;
+    if (pointer.x < all.right - 1)
+        almost.right -= 1;
+    else
+        almost.left += 1;
+    ClipCursor(&almost);
+    ClipCursor(nullptr);
+}
+
 // A framed window, centred in the monitor's usable area: twice the picture where that fits,
 // else the picture's own size, else as large as fits there.
 void EnterWindow() {
@@ -142,6 +162,7 @@ void EnterWindow() {
     SetWindowPos(window, HWND_NOTOPMOST, work.left + (workWidth - outerWidth) / 2,
                  work.top + (workHeight - outerHeight) / 2, outerWidth, outerHeight,
                  SWP_FRAMECHANGED | SWP_NOOWNERZORDER | SWP_SHOWWINDOW);
+    ReleasePointer();
     fullScreen = false;
 }
 

@@ -13,6 +13,7 @@
 #include <cctype>
 #include <chrono>
 #include <csignal>
+#include <cstdio>
 #include <cstdlib>
 #include <fstream>
 #include <functional>
@@ -533,6 +534,74 @@ TEST(WineWindowModeSmall, OnAScreenOfThePicturesSizeTheWindowShowsAllOfIt) {
     EXPECT_EQ(shot.At(g.x + g.width - 1, g.y + g.height - 1), kPalette[9]);
     app.Key("Escape");
     EXPECT_EQ(app.WaitExit(10s), 0) << app.Proc().Report();
+}
+
+// The frame the window manager puts around the window: the widths of its left, right, top and
+// bottom edges, the title bar in the top one.
+struct FrameExtents {
+    int left = 0;
+    int right = 0;
+    int top = 0;
+    int bottom = 0;
+};
+
+FrameExtents ReadFrameExtents(const XvfbSession& session, const App& app) {
+    RunResult r = session.Tool({"xprop", "-id", app.Window(), "-notype", "_NET_FRAME_EXTENTS"});
+    FrameExtents e;
+    const auto at = r.out.find('=');
+    if (at == std::string::npos || std::sscanf(r.out.c_str() + at + 1, "%d , %d , %d , %d", &e.left,
+                                               &e.right, &e.top, &e.bottom) != 4)
+        return {};
+    return e;
+}
+
+// After F11 to a window, the first click on the title bar's close button ends the program with
+// 0, as a teacher closes it. (Wine confines the pointer to a full-screen window; a confinement
+// left over from full screen took that click for itself.)
+TEST(WineWindowModeClose, AfterF11TheFirstClickOnTheCloseButtonEndsWithZero) {
+    XvfbSession session(1280, 1024);
+    wine::Prefix prefix;
+    App app = LaunchProgram(session, prefix);
+    ExpectPicture(app, {2, 0, 32}, "", "the menu on the whole screen");
+    app.Key("F11");
+    WaitForGeometry(
+        app, [](const Geometry& g) { return g.width == PictureWidth && g.height == PictureHeight; },
+        "640x480", 10s);
+    // The close button is the title bar's last, a square as high as the bar, at its right end.
+    int x = 0;
+    int y = 0;
+    const std::vector<uint32_t> menu = testing_support::HeadlessPicture("", kSeed);
+    app.WaitForScreen(
+        [&](const Screenshot& s) {
+            const Geometry window = app.WindowGeometry();
+            const FrameExtents frame = ReadFrameExtents(session, app);
+            if (frame.top < 8)
+                return false;
+            x = window.x + window.width + frame.right - frame.top / 2;
+            y = window.y - frame.top / 2;
+            return x < s.Width() && y >= 0 && s.At(x, y) != 0 &&
+                   ReadPicture(s, {1, window.x, window.y}) == menu;
+        },
+        10s, "the menu in a framed window");
+    session.Tool({"xdotool", "mousemove", std::to_string(x), std::to_string(y), "click", "1"});
+    try {
+        EXPECT_EQ(app.WaitExit(10s), 0) << app.Proc().Report();
+    } catch (const Failure& failure) {
+        session.Tool({"xdotool", "click", "1"});
+        const bool second = [&] {
+            try {
+                app.WaitExit(10s);
+                return true;
+            } catch (const Failure&) {
+                return false;
+            }
+        }();
+        FAIL() << "the first click on the close button at " << x << "," << y
+               << " did not end the program; "
+               << (second ? "a second click did" : "nor did a second one") << "\n"
+               << failure.what();
+    }
+    EXPECT_EQ(app.Proc().Stderr(), "");
 }
 
 } // namespace
