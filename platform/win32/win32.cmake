@@ -46,9 +46,14 @@ target_link_libraries(odhad_probe PRIVATE platform_win32 odhad_assets odhad_opti
 # --- the zip for teachers -------------------------------------------------------------------
 set(ODHAD_WIN32_ZIP_DIR ${ODHAD_WIN32_OUT}/zip)
 set(ODHAD_WIN32_ZIP ${CMAKE_CURRENT_BINARY_DIR}/odhad-${PROJECT_VERSION}-windows.zip)
-# Windows' Notepad wants CRLF line ends.
-configure_file(${CMAKE_CURRENT_SOURCE_DIR}/platform/win32/CTIMNE.txt
-               ${ODHAD_WIN32_ZIP_DIR}/CTIMNE.txt @ONLY NEWLINE_STYLE CRLF)
+# Windows' Notepad wants CRLF line ends; the Czech read-me also starts with UTF-8's byte-order
+# mark, without which Notepad before Windows 10 1903 reads it in the ANSI code page.
+set(ODHAD_WIN32_README_SOURCE ${CMAKE_CURRENT_SOURCE_DIR}/platform/win32/CTIMNE.txt)
+set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${ODHAD_WIN32_README_SOURCE})
+file(READ ${ODHAD_WIN32_README_SOURCE} ODHAD_WIN32_README)
+string(ASCII 239 187 191 ODHAD_UTF8_BOM)
+file(CONFIGURE OUTPUT ${ODHAD_WIN32_ZIP_DIR}/CTIMNE.txt CONTENT "${ODHAD_UTF8_BOM}${ODHAD_WIN32_README}"
+     @ONLY NEWLINE_STYLE CRLF)
 configure_file(${CMAKE_CURRENT_SOURCE_DIR}/LICENSE ${ODHAD_WIN32_ZIP_DIR}/LICENSE.txt @ONLY
                NEWLINE_STYLE CRLF)
 add_custom_command(

@@ -1,7 +1,8 @@
 # Checks what the build hands to teachers: cmake -DZIP=... -DEXE=... -DOBJDUMP=... -DWINDRES=...
 #     -DVERSION=... -P check_files.cmake
-# The zip holds exactly the exe, the read-me and the licence; the exe needs no DLL that Windows
-# does not have, and carries its icon, its version and its Czech description.
+# The zip holds exactly the exe, the read-me (UTF-8 with its byte-order mark and CRLF line ends,
+# for every Notepad) and the licence; the exe needs no DLL that Windows does not have, and
+# carries its icon, its version, its Czech description and the licence's whole text.
 set(errors "")
 function(fail text)
   set(errors "${errors}\n  ${text}" PARENT_SCOPE)
@@ -48,6 +49,14 @@ foreach(name CTIMNE.txt LICENSE.txt)
     fail("${name}: ${lf_count} lines, ${crlf_count} of them end with CR LF")
   endif()
 endforeach()
+# Every Notepad reads the read-me as UTF-8 only after the byte-order mark, which comes once, first.
+file(READ ${work}/CTIMNE.txt bytes HEX)
+string(REGEX REPLACE "(..)" "\\1 " bytes "${bytes}")
+string(FIND "${bytes}" "ef bb bf " bom)
+string(FIND "${bytes}" "ef bb bf " last_bom REVERSE)
+if(NOT bom EQUAL 0 OR NOT last_bom EQUAL 0)
+  fail("CTIMNE.txt does not start with UTF-8's byte-order mark, once")
+endif()
 file(SHA256 ${work}/odhad.exe packed)
 file(SHA256 ${EXE} built)
 if(NOT packed STREQUAL built)
