@@ -15,11 +15,14 @@ target_link_options(odhad_win32_static INTERFACE -static -static-libgcc -static-
 
 # --- resources: icon, version information, manifest -----------------------------------------
 set(ODHAD_WIN32_OUT ${CMAKE_CURRENT_BINARY_DIR}/win32)
+set(ODHAD_WIN32_ZIP_DIR ${ODHAD_WIN32_OUT}/zip) # what the zip holds, as it holds it
 string(REPLACE "." "," ODHAD_RC_VERSION_COMMAS "${PROJECT_VERSION}.0")
 set(ODHAD_RC_VERSION "${PROJECT_VERSION}.0")
 configure_file(${CMAKE_CURRENT_SOURCE_DIR}/platform/win32/odhad.manifest
                ${ODHAD_WIN32_OUT}/odhad.manifest @ONLY)
 set(ODHAD_RC_MANIFEST ${ODHAD_WIN32_OUT}/odhad.manifest)
+# The licence as the zip holds it (LICENSE.txt, below).
+set(ODHAD_RC_LICENSE ${ODHAD_WIN32_ZIP_DIR}/LICENSE.txt)
 if(ODHAD_WIN32_ICON)
   set(ODHAD_RC_ICON_LINE "1 ICON \"${ODHAD_WIN32_ICON}\"")
 else()
@@ -28,10 +31,12 @@ else()
 endif()
 configure_file(${CMAKE_CURRENT_SOURCE_DIR}/platform/win32/odhad.rc.in ${ODHAD_WIN32_OUT}/odhad.rc
                @ONLY)
+set(ODHAD_RC_DEPENDS ${ODHAD_RC_MANIFEST} ${ODHAD_RC_LICENSE})
 if(ODHAD_WIN32_ICON)
-  set_source_files_properties(${ODHAD_WIN32_OUT}/odhad.rc PROPERTIES
-    OBJECT_DEPENDS "${ODHAD_WIN32_ICON};${ODHAD_RC_MANIFEST}")
+  list(APPEND ODHAD_RC_DEPENDS ${ODHAD_WIN32_ICON})
 endif()
+set_source_files_properties(${ODHAD_WIN32_OUT}/odhad.rc PROPERTIES
+  OBJECT_DEPENDS "${ODHAD_RC_DEPENDS}")
 
 # --- the program ----------------------------------------------------------------------------
 add_executable(odhad WIN32 ${CMAKE_CURRENT_SOURCE_DIR}/app/main.cpp ${ODHAD_WIN32_OUT}/odhad.rc)
@@ -44,7 +49,6 @@ target_link_libraries(odhad_probe PRIVATE platform_win32 odhad_assets odhad_opti
                       odhad_win32_static)
 
 # --- the zip for teachers -------------------------------------------------------------------
-set(ODHAD_WIN32_ZIP_DIR ${ODHAD_WIN32_OUT}/zip)
 set(ODHAD_WIN32_ZIP ${CMAKE_CURRENT_BINARY_DIR}/odhad-${PROJECT_VERSION}-windows.zip)
 # Windows' Notepad wants CRLF line ends; the Czech read-me also starts with UTF-8's byte-order
 # mark, without which Notepad before Windows 10 1903 reads it in the ANSI code page.

@@ -37,6 +37,11 @@ string(FIND "${licence}" "Copyright (c) 2026 the odhad authors" at)
 if(at LESS 0)
   fail("LICENSE.txt has no copyright line of the odhad authors")
 endif()
+# The whole licence, line for line (a text read leaves out the CRs).
+file(READ ${CMAKE_CURRENT_LIST_DIR}/../../LICENSE source_licence)
+if(NOT licence STREQUAL source_licence)
+  fail("LICENSE.txt is not the text of LICENSE")
+endif()
 # Notepad's line ends: every LF after a CR (read as bytes: a text read drops the CRs).
 foreach(name CTIMNE.txt LICENSE.txt)
   file(READ ${work}/${name} bytes HEX)
@@ -94,6 +99,25 @@ foreach(needed "RT_GROUP_ICON" "RT_MANIFEST" "VALUE \"ProductName\", \"Odhad\""
     fail("the resources have no ${needed}")
   endif()
 endforeach()
+
+# The licence's whole text, as the zip's LICENSE.txt has it, in the exe: teachers copy the exe on
+# its own. (Read from the raw resources, byte for byte.)
+string(FIND "${rc}" "\"LICENSE\" RCDATA" at)
+if(at LESS 0)
+  fail("the resources have no RCDATA named LICENSE")
+endif()
+execute_process(COMMAND ${WINDRES} -i ${EXE} -O res -o ${work}/odhad.res RESULT_VARIABLE result
+                ERROR_VARIABLE res_error)
+if(NOT result EQUAL 0)
+  fail("windres cannot write the resources of ${EXE}: ${res_error}")
+else()
+  file(READ ${work}/odhad.res resources HEX)
+  file(READ ${work}/LICENSE.txt licence HEX)
+  string(FIND "${resources}" "${licence}" at)
+  if(at LESS 0)
+    fail("odhad.exe does not hold the text of LICENSE.txt")
+  endif()
+endif()
 
 # The icon at every size Windows asks for, 16 to 256 pixels.
 string(REGEX MATCHALL "RT_ICON \\*/" icons "${rc}")
