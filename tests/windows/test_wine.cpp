@@ -1,10 +1,10 @@
 // The Windows program under Wine on Xvfb, used as a pupil uses it: real key events, screenshots
 // compared pixel for pixel with what the headless backend renders for the same keys and seed;
 // and a probe on the same backend for the codes that keys give and how the picture is shown.
+#include "platform/headless/program_driver.h"
 #include "platform/palette.h"
 #include "tests/e2e/window_checks.h"
 #include "tests/e2e/xvfb_session.h"
-#include "platform/headless/program_driver.h"
 #include "tests/windows/wine_prefix.h"
 
 #include <gtest/gtest.h>
@@ -570,7 +570,7 @@ TEST(WineWindowModeClose, AfterF11TheFirstClickOnTheCloseButtonEndsWithZero) {
     // The close button is the title bar's last, a square as high as the bar, at its right end.
     int x = 0;
     int y = 0;
-    const std::vector<uint32_t> menu = testing_support::HeadlessPicture("", kSeed);
+    const std::vector<uint32_t> menu = headless::HeadlessPicture("", kSeed);
     app.WaitForScreen(
         [&](const Screenshot& s) {
             const Geometry window = app.WindowGeometry();
