@@ -433,7 +433,9 @@ describe('the page on a touch screen', () => {
   it('repeats a held arrow as a held key repeats, and never Esc, Enter or a digit', async () => {
     const page = await touchPage(browser);
     await waitForMenu(page, 1);
+    // Time stands still but for runFor: a slow machine's own time adds no repeat.
     await page.clock.install();
+    await page.clock.pauseAt(await page.evaluate(() => Date.now() + 1000));
     await recordCodes(page);
     const cdp = await page.context().newCDPSession(page);
     const hold = async (name) => {
