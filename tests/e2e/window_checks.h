@@ -3,6 +3,7 @@
 #pragma once
 
 #include "tests/e2e/xvfb_session.h"
+#include "tests/key_cases.h"
 
 #include <gtest/gtest.h>
 
@@ -70,5 +71,16 @@ struct HeldKey {
 // marker key, and expects the codes before the marker's to be whole repeats of one press.
 void ExpectHeldKeysRepeat(App& app, const std::vector<HeldKey>& keys,
                           std::chrono::milliseconds each = std::chrono::seconds(5));
+
+// The table of key cases (tests/key_cases.txt).
+std::vector<key_cases::KeyCase> KeyCases();
+
+// Sends each case of the table as real key events on the session's layout and expects its codes.
+// A held key stays down until the server's auto-repeat has repeated it at least three times: then
+// its press's codes and whole repeats follow. One whose repeats give nothing stays down twice as
+// long as the others took for their three. The program prints each code it reads and ESC does
+// not end it.
+void ExpectKeyCases(App& app, const std::vector<key_cases::KeyCase>& cases,
+                    std::chrono::milliseconds each = std::chrono::seconds(5));
 
 } // namespace e2e

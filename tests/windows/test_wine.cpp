@@ -407,6 +407,30 @@ TEST(WineKeys, HeldKeysRepeatWithOrWithoutACharacter) {
                          10s);
 }
 
+// The table of key cases that every backend's tests run, on each of its layouts; AltGr is left
+// out, as Wine does not report the X server's AltGr as Windows does, Ctrl with right Alt.
+class WineKeyTable : public ::testing::TestWithParam<std::string> {};
+
+TEST_P(WineKeyTable, GivesTheCodesOfTheKeyCases) {
+    XvfbSession session(640, 480);
+    session.SetKeyboardLayout(GetParam());
+    wine::Prefix prefix;
+    TempDir dir;
+    App app = session.Launch(
+        kWine, prefix.Options(kProbe, {wine::WindowsPath(dir.File("frame")), "--every-key"}));
+    std::vector<key_cases::KeyCase> cases;
+    for (const key_cases::KeyCase& c : KeyCases())
+        if (c.layout == GetParam() && !c.Has("altgr"))
+            cases.push_back(c);
+    ASSERT_FALSE(cases.empty());
+    ExpectKeyCases(app, cases, 10s);
+    app.Close();
+    EXPECT_EQ(app.WaitExit(10s), 0) << app.Proc().Report();
+}
+
+INSTANTIATE_TEST_SUITE_P(Layouts, WineKeyTable, ::testing::Values("us", "cz"),
+                         [](const auto& info) { return info.param; });
+
 // A stall (a busy school PC) while keys come: more codes than the key buffer holds must wait in
 // the message queue, none dropped, the key behind them included.
 TEST(WineKeys, NoKeyIsLostAfterAStall) {
