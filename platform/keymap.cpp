@@ -89,8 +89,8 @@ Result KeyCodes(Key key, Modifiers modifiers, bool repeat, Surrounding where) {
         return result;
     }
     // AltGr with a key that types nothing is Alt, as it is on layouts without AltGr.
-    if (key == Key::F11 || modifiers.ctrl || modifiers.alt || modifiers.system ||
-        modifiers.altGr || (where == Surrounding::Page && !named.inPage))
+    if (key == Key::F11 || modifiers.ctrl || modifiers.alt || modifiers.system || modifiers.altGr ||
+        (where == Surrounding::Page && !named.inPage))
         return result;
     result.outcome = Outcome::Codes;
     if (repeat && named.once)

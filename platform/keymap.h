@@ -89,9 +89,9 @@ struct Modifiers {
 enum class Surrounding { Window, Windows, Page };
 
 enum class Outcome {
-    Codes,  // the program reads the codes (there may be none, as for a repeated Enter)
-    Text,   // the key types a character, which decides (TextCodes)
-    Leave,  // the surrounding's: the program never hears of it
+    Codes, // the program reads the codes (there may be none, as for a repeated Enter)
+    Text,  // the key types a character, which decides (TextCodes)
+    Leave, // the surrounding's: the program never hears of it
 };
 
 struct Result {

@@ -22,9 +22,7 @@ struct KeyCase {
     bool browserKeeps = false;
     int line = 0;
 
-    bool Has(const std::string& modifier) const {
-        return modifiers.contains(modifier);
-    }
+    bool Has(const std::string& modifier) const { return modifiers.contains(modifier); }
     std::string Name() const {
         std::string name = "line " + std::to_string(line) + ": ";
         for (const std::string& m : modifiers)

@@ -49,9 +49,9 @@ TEST(KeyPolicy, GivesTheCodesOfTheTableInEverySurrounding) {
     for (const key_cases::KeyCase& c : cases) {
         SCOPED_TRACE(c.Name());
         for (Surrounding where : {Surrounding::Window, Surrounding::Windows, Surrounding::Page}) {
-            SCOPED_TRACE(where == Surrounding::Page      ? "the page"
+            SCOPED_TRACE(where == Surrounding::Page     ? "the page"
                          : where == Surrounding::Window ? "the window"
-                                                         : "Windows");
+                                                        : "Windows");
             const bool left = where == Surrounding::Page && c.browserKeeps;
             for (bool repeat : {false, true}) {
                 if (repeat && !c.held)

@@ -1,7 +1,7 @@
 // The browser half of the web backend: the canvas, the queue of typed key codes, and the wait
 // in which the program's key loops sleep, with no timer, until a key comes or the page changes.
 mergeInto(LibraryManager.library, {
-  $OdhadWeb__deps: ['$ENV', '$callUserCallback', '$allocateUTF8OnStack'],
+  $OdhadWeb__deps: ['$ENV', '$callUserCallback'],
   // ?seed=N in the page's address fixes the random sequence, as ODHAD_SEED does elsewhere.
   $OdhadWeb__postset: 'addOnPreRun(OdhadWeb.seedFromAddress);',
   $OdhadWeb: {

@@ -107,6 +107,26 @@ TEST(OdhadWindow, MenuAt1920x1080IsDoubledPixelForPixel) {
     EXPECT_EQ(app.WaitExit(5000ms), 0) << app.Proc().Report();
 }
 
+// A finger resting on Enter confirms one answer: its auto-repeat neither leaves the results nor
+// scores attempts at the next task's starting answer. The space bar then moves on.
+TEST(OdhadWindow, AHeldEnterScoresOneAttemptAndTheSpaceBarMovesOn) {
+    XvfbSession session(640, 480);
+    App app = session.Launch(kOdhad, Seeded());
+    const PictureFit fit = PictureFit::Within(session.Screen());
+    std::string typed = keyscript::Down + keyscript::Enter;
+    app.Key("Down Return");
+    ExpectScreen(app, fit, testing_support::HeadlessPicture(typed, kSeed), "the first task");
+    HoldUntilRepeated(session, app, "Return");
+    typed += keyscript::Enter;
+    ExpectScreen(app, fit, testing_support::HeadlessPicture(typed, kSeed),
+                 "the results of one attempt");
+    app.Key("space");
+    typed += " ";
+    ExpectScreen(app, fit, testing_support::HeadlessPicture(typed, kSeed), "the next task");
+    app.Key("Escape Escape");
+    EXPECT_EQ(app.WaitExit(5000ms), 0) << app.Proc().Report();
+}
+
 TEST(OdhadWindow, MenuNavigationWithArrowsAndLetters) {
     XvfbSession session(640, 480);
     App app = session.Launch(kOdhad);

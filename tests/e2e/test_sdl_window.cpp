@@ -247,7 +247,7 @@ TEST_P(WindowKeyTable, GivesTheCodesOfTheKeyCases) {
         if (c.layout == GetParam())
             cases.push_back(c);
     ASSERT_FALSE(cases.empty());
-    ExpectKeyCases(app, cases);
+    ExpectKeyCases(session, app, cases);
     app.Close();
     EXPECT_EQ(app.WaitExit(5s), 0);
     EXPECT_EQ(app.Proc().Stderr(), "");

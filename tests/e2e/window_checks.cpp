@@ -4,12 +4,11 @@
 
 #include <cctype>
 #include <cstdio>
-#include <algorithm>
-#include <map>
-#include <stdexcept>
 #include <iterator>
+#include <map>
 #include <set>
 #include <sstream>
+#include <stdexcept>
 #include <thread>
 
 namespace e2e {
@@ -203,24 +202,15 @@ namespace {
 // xdotool's name of a key by its place, on a layout: the X key symbol that the layout puts there.
 std::string XKeyName(const key_cases::KeyCase& c) {
     static const std::map<std::string, std::string> named = {
-        {"Enter", "Return"},
-        {"NumpadEnter", "KP_Enter"},
-        {"Escape", "Escape"},
-        {"Backspace", "BackSpace"},
-        {"Tab", "Tab"},
-        {"ArrowUp", "Up"},
-        {"ArrowDown", "Down"},
-        {"ArrowLeft", "Left"},
-        {"ArrowRight", "Right"},
-        {"Delete", "Delete"},
-        {"Home", "Home"},
-        {"End", "End"},
-        {"PageUp", "Prior"},
-        {"PageDown", "Next"},
-        {"Insert", "Insert"},
-        {"Space", "space"},
-        {"Comma", "comma"},
-        {"Period", "period"},
+        {"Enter", "Return"},     {"NumpadEnter", "KP_Enter"},
+        {"Escape", "Escape"},    {"Backspace", "BackSpace"},
+        {"Tab", "Tab"},          {"ArrowUp", "Up"},
+        {"ArrowDown", "Down"},   {"ArrowLeft", "Left"},
+        {"ArrowRight", "Right"}, {"Delete", "Delete"},
+        {"Home", "Home"},        {"End", "End"},
+        {"PageUp", "Prior"},     {"PageDown", "Next"},
+        {"Insert", "Insert"},    {"Space", "space"},
+        {"Comma", "comma"},      {"Period", "period"},
     };
     static const std::map<std::string, std::map<std::string, std::string>> byLayout = {
         {"us", {{"Slash", "slash"}, {"Semicolon", "semicolon"}, {"BracketLeft", "bracketleft"}}},
@@ -256,39 +246,46 @@ std::string XKeyName(const key_cases::KeyCase& c) {
 
 } // namespace
 
-void ExpectKeyCases(App& app, const std::vector<key_cases::KeyCase>& cases,
-                    std::chrono::milliseconds each) {
+void HoldUntilRepeated(const XvfbSession& session, App& app, const std::string& key,
+                       std::chrono::milliseconds within) {
+    // Another client that watches the window's key presses sees them as the program gets them.
+    Process watcher = Process::Spawn({"xev", "-id", app.Window(), "-event", "keyboard"},
+                                     {{{"DISPLAY", session.Display()}}, "", -1});
+    app.KeyDown(key);
+    try {
+        watcher.WaitForStdout(
+            [&](const std::string& out) {
+                int presses = 0;
+                for (auto at = out.find("KeyPress event"); at != std::string::npos;
+                     at = out.find("KeyPress event", at + 1))
+                    ++presses;
+                return presses >= 3;
+            },
+            within, "the server to repeat " + key);
+    } catch (...) {
+        app.KeyUp(key);
+        throw;
+    }
+    app.KeyUp(key);
+}
+
+void ExpectKeyCases(const XvfbSession& session, App& app,
+                    const std::vector<key_cases::KeyCase>& cases, std::chrono::milliseconds each) {
     constexpr int kMarker = 'x';
     constexpr std::size_t kRepeats = 3;
-    // The held keys whose repeats show come first: the time their repeats took tells how long to
-    // hold a key whose repeats give nothing for it to repeat as often.
-    std::vector<key_cases::KeyCase> ordered;
-    for (bool silent : {false, true})
-        for (const key_cases::KeyCase& c : cases)
-            if (c.held && c.repeat.empty() == silent)
-                ordered.push_back(c);
-    for (const key_cases::KeyCase& c : cases)
-        if (!c.held)
-            ordered.push_back(c);
     auto lines = [&] { return CompleteLines(app.Proc().Stdout()).size(); };
-    std::chrono::steady_clock::duration repeatTime{};
     std::size_t seen = lines();
-    for (const key_cases::KeyCase& c : ordered) {
+    for (const key_cases::KeyCase& c : cases) {
         SCOPED_TRACE(c.Name());
         const std::string key = XKeyName(c);
-        if (c.held) {
+        if (c.held && c.repeat.empty()) {
+            HoldUntilRepeated(session, app, key, each);
+        } else if (c.held) {
             app.KeyDown(key);
-            const auto start = std::chrono::steady_clock::now();
             const std::size_t until = seen + c.press.size() + kRepeats * c.repeat.size();
             app.Proc().WaitForStdout(
                 [&](const std::string& out) { return CompleteLines(out).size() >= until; }, each,
                 "the press and repeats of " + key);
-            if (!c.repeat.empty()) {
-                repeatTime = std::max(repeatTime, std::chrono::steady_clock::now() - start);
-            } else {
-                ASSERT_GT(repeatTime.count(), 0) << "no held key that repeats showed how long";
-                std::this_thread::sleep_for(2 * repeatTime);
-            }
             app.KeyUp(key);
         } else {
             app.Key(key);

@@ -72,15 +72,21 @@ struct HeldKey {
 void ExpectHeldKeysRepeat(App& app, const std::vector<HeldKey>& keys,
                           std::chrono::milliseconds each = std::chrono::seconds(5));
 
+// Holds the key down until the server has sent the window its press and auto-repeats, three
+// presses in all, then lets it go: for a key whose repeats the program may ignore.
+void HoldUntilRepeated(const XvfbSession& session, App& app, const std::string& key,
+                       std::chrono::milliseconds within = std::chrono::seconds(5));
+
 // The table of key cases (tests/key_cases.txt).
 std::vector<key_cases::KeyCase> KeyCases();
 
 // Sends each case of the table as real key events on the session's layout and expects its codes.
-// A held key stays down until the server's auto-repeat has repeated it at least three times: then
-// its press's codes and whole repeats follow. One whose repeats give nothing stays down twice as
-// long as the others took for their three. The program prints each code it reads and ESC does
+// A held key stays down until the server's auto-repeat has repeated it at least three times
+// (for one whose repeats give nothing, as another client watching the window sees): then its
+// press's codes and whole repeats follow. The program prints each code it reads and ESC does
 // not end it.
-void ExpectKeyCases(App& app, const std::vector<key_cases::KeyCase>& cases,
+void ExpectKeyCases(const XvfbSession& session, App& app,
+                    const std::vector<key_cases::KeyCase>& cases,
                     std::chrono::milliseconds each = std::chrono::seconds(5));
 
 } // namespace e2e

@@ -183,6 +183,25 @@ TEST(WineProgramEnd, AHeldEscLeavesTheTaskButNotTheProgram) {
     EXPECT_EQ(app.WaitExit(10s), 0) << app.Proc().Report();
 }
 
+// A finger resting on Enter confirms one answer: its auto-repeat neither leaves the results nor
+// scores attempts at the next task's starting answer. The space bar then moves on.
+TEST(WineProgramKeys, AHeldEnterScoresOneAttemptAndTheSpaceBarMovesOn) {
+    XvfbSession session(640, 480);
+    wine::Prefix prefix;
+    App app = LaunchProgram(session, prefix);
+    std::string typed = kDown.codes + kEnter.codes;
+    app.Key("Down Return");
+    ExpectPicture(app, {1, 0, 0}, typed, "the first task");
+    HoldUntilRepeated(session, app, "Return", 10s);
+    typed += kEnter.codes;
+    ExpectPicture(app, {1, 0, 0}, typed, "the results of one attempt");
+    app.Key("space");
+    typed += " ";
+    ExpectPicture(app, {1, 0, 0}, typed, "the next task");
+    app.Key("Escape Escape");
+    EXPECT_EQ(app.WaitExit(10s), 0) << app.Proc().Report();
+}
+
 TEST(WineProgramEnd, WithoutADisplayItSaysSoAndEndsWithOne) {
     wine::Prefix prefix;
     EnvChanges env = prefix.Env();
@@ -423,7 +442,7 @@ TEST_P(WineKeyTable, GivesTheCodesOfTheKeyCases) {
         if (c.layout == GetParam() && !c.Has("altgr"))
             cases.push_back(c);
     ASSERT_FALSE(cases.empty());
-    ExpectKeyCases(app, cases, 10s);
+    ExpectKeyCases(session, app, cases, 10s);
     app.Close();
     EXPECT_EQ(app.WaitExit(10s), 0) << app.Proc().Report();
 }
