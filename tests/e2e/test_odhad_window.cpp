@@ -2,10 +2,10 @@
 // screenshots compared with what the headless backend renders for the same keys and seed.
 #include "app/program_state.h"
 #include "platform/headless/headless.h"
+#include "platform/headless/program_driver.h"
 #include "platform/palette.h"
 #include "tests/e2e/window_checks.h"
 #include "tests/e2e/xvfb_session.h"
-#include "platform/headless/program_driver.h"
 
 #include <gtest/gtest.h>
 
@@ -51,8 +51,7 @@ TEST_P(OdhadWindowTest, MenuAndExerciseScreenAreWhatTheProgramDraws) {
     ExpectScreen(app, fit, headless::HeadlessPicture(keyscript::Down, kSeed),
                  "the pointer on row 2");
     app.Key("Return");
-    ExpectScreen(app, fit,
-                 headless::HeadlessPicture(keyscript::Down + keyscript::Enter, kSeed),
+    ExpectScreen(app, fit, headless::HeadlessPicture(keyscript::Down + keyscript::Enter, kSeed),
                  "the first task of percent practice");
     EXPECT_TRUE(Crisp(session.TakeScreenshot()));
     app.Key("Escape");
@@ -115,14 +114,13 @@ TEST(OdhadWindow, AHeldEnterScoresOneAttemptAndTheSpaceBarMovesOn) {
     const PictureFit fit = PictureFit::Within(session.Screen());
     std::string typed = keyscript::Down + keyscript::Enter;
     app.Key("Down Return");
-    ExpectScreen(app, fit, testing_support::HeadlessPicture(typed, kSeed), "the first task");
+    ExpectScreen(app, fit, headless::HeadlessPicture(typed, kSeed), "the first task");
     HoldUntilRepeated(session, app, "Return");
     typed += keyscript::Enter;
-    ExpectScreen(app, fit, testing_support::HeadlessPicture(typed, kSeed),
-                 "the results of one attempt");
+    ExpectScreen(app, fit, headless::HeadlessPicture(typed, kSeed), "the results of one attempt");
     app.Key("space");
     typed += " ";
-    ExpectScreen(app, fit, testing_support::HeadlessPicture(typed, kSeed), "the next task");
+    ExpectScreen(app, fit, headless::HeadlessPicture(typed, kSeed), "the next task");
     app.Key("Escape Escape");
     EXPECT_EQ(app.WaitExit(5000ms), 0) << app.Proc().Report();
 }
@@ -235,8 +233,7 @@ TEST(OdhadWindow, TheNumberRowTypesDigitsOnACzechLayoutWithOrWithoutShift) {
     const PictureFit fit = PictureFit::Within(session.Screen());
     std::string keys = Down + Enter;
     app.Key("Down Return");
-    ExpectScreen(app, fit, headless::HeadlessPicture(keys, kBarEstimateSeed),
-                 "the typed task");
+    ExpectScreen(app, fit, headless::HeadlessPicture(keys, kBarEstimateSeed), "the typed task");
     // Without Shift these keys give "č ě" on this layout; the pupil means 4 and 2.
     const std::pair<const char*, const char*> ways[] = {
         {"ccaron ecaron", "the number row"},
