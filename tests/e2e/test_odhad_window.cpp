@@ -121,7 +121,11 @@ TEST(OdhadWindow, AHeldEnterScoresOneAttemptAndTheSpaceBarMovesOn) {
     app.Key("space");
     typed += " ";
     ExpectScreen(app, fit, headless::HeadlessPicture(typed, kSeed), "the next task");
-    app.Key("Escape Escape");
+    // One at a time: two presses of a key that the server gives at once are one held key.
+    app.Key("Escape");
+    typed += keyscript::Esc;
+    ExpectScreen(app, fit, headless::HeadlessPicture(typed, kSeed), "the menu");
+    app.Key("Escape");
     EXPECT_EQ(app.WaitExit(5000ms), 0) << app.Proc().Report();
 }
 
@@ -313,7 +317,9 @@ std::vector<WaitCase> Waits() {
         {"bar task", kBarAdjustSeed, "Down Return", Down + Enter},
         {"pie task", kPieAdjustSeed, "Down Return", Down + Enter},
         {"typed answer", kBarEstimateSeed, "Down Return 4", Down + Enter + "4"},
-        {"results", kBarAdjustSeed, "Down Return Return", Down + Enter + Enter},
+        // Two presses of a key that the server gives at once are one held key, which would
+        // count once: the keypad's Enter is another key.
+        {"results", kBarAdjustSeed, "Down Return KP_Enter", Down + Enter + Enter},
     };
 }
 

@@ -235,13 +235,18 @@ std::string XKeyName(const key_cases::KeyCase& c) {
         name = row->second;
     else
         throw std::runtime_error("no X key for " + c.place);
-    std::string prefix;
+    return name;
+}
+
+// xdotool's names of the case's modifier keys.
+std::vector<std::string> XModifiers(const key_cases::KeyCase& c) {
+    std::vector<std::string> names;
     for (const char* modifier : {"shift", "ctrl", "alt"})
         if (c.Has(modifier))
-            prefix += std::string(modifier) + "+";
+            names.push_back(modifier);
     if (c.Has("altgr"))
-        prefix += "ISO_Level3_Shift+";
-    return prefix + name;
+        names.push_back("ISO_Level3_Shift");
+    return names;
 }
 
 } // namespace
@@ -277,16 +282,28 @@ void ExpectKeyCases(const XvfbSession& session, App& app,
     std::size_t seen = lines();
     for (const key_cases::KeyCase& c : cases) {
         SCOPED_TRACE(c.Name());
-        const std::string key = XKeyName(c);
-        if (c.held && c.repeat.empty()) {
-            HoldUntilRepeated(session, app, key, each);
-        } else if (c.held) {
-            app.KeyDown(key);
-            const std::size_t until = seen + c.press.size() + kRepeats * c.repeat.size();
-            app.Proc().WaitForStdout(
-                [&](const std::string& out) { return CompleteLines(out).size() >= until; }, each,
-                "the press and repeats of " + key);
-            app.KeyUp(key);
+        const std::vector<std::string> modifiers = XModifiers(c);
+        std::string key;
+        for (const std::string& modifier : modifiers)
+            key += modifier + "+";
+        key += XKeyName(c);
+        if (c.held) {
+            // The modifiers go down first and up last: a repeat between the key's release and
+            // theirs would be the key's without them.
+            for (const std::string& modifier : modifiers)
+                app.KeyDown(modifier);
+            if (c.repeat.empty()) {
+                HoldUntilRepeated(session, app, XKeyName(c), each);
+            } else {
+                app.KeyDown(XKeyName(c));
+                const std::size_t until = seen + c.press.size() + kRepeats * c.repeat.size();
+                app.Proc().WaitForStdout(
+                    [&](const std::string& out) { return CompleteLines(out).size() >= until; },
+                    each, "the press and repeats of " + key);
+                app.KeyUp(XKeyName(c));
+            }
+            for (const std::string& modifier : modifiers)
+                app.KeyUp(modifier);
         } else {
             app.Key(key);
         }

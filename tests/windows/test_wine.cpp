@@ -1,10 +1,10 @@
 // The Windows program under Wine on Xvfb, used as a pupil uses it: real key events, screenshots
 // compared pixel for pixel with what the headless backend renders for the same keys and seed;
 // and a probe on the same backend for the codes that keys give and how the picture is shown.
+#include "platform/headless/program_driver.h"
 #include "platform/palette.h"
 #include "tests/e2e/window_checks.h"
 #include "tests/e2e/xvfb_session.h"
-#include "platform/headless/program_driver.h"
 #include "tests/windows/wine_prefix.h"
 
 #include <gtest/gtest.h>
@@ -198,7 +198,11 @@ TEST(WineProgramKeys, AHeldEnterScoresOneAttemptAndTheSpaceBarMovesOn) {
     app.Key("space");
     typed += " ";
     ExpectPicture(app, {1, 0, 0}, typed, "the next task");
-    app.Key("Escape Escape");
+    // One at a time: two presses of a key that the server gives at once are one held key.
+    app.Key("Escape");
+    typed += kEsc.codes;
+    ExpectPicture(app, {1, 0, 0}, typed, "the menu");
+    app.Key("Escape");
     EXPECT_EQ(app.WaitExit(10s), 0) << app.Proc().Report();
 }
 
