@@ -195,9 +195,22 @@ export async function waitForPicture(page, expected, what) {
   );
 }
 
+// The test files run side by side, some with the same seed: each renders into a folder of its
+// own, so that none reads a screen while another writes it afresh.
+let referenceRoot;
+function referenceFolder(seed) {
+  if (!referenceRoot) {
+    const tmp = setting('ODHAD_WEB_TMP');
+    fs.mkdirSync(tmp, { recursive: true });
+    referenceRoot = fs.mkdtempSync(path.join(tmp, 'reference-'));
+    process.on('exit', () => fs.rmSync(referenceRoot, { recursive: true, force: true }));
+  }
+  return path.join(referenceRoot, String(seed));
+}
+
 // The screens of the program for a seed, rendered by the headless backend (reference_screens).
 export function referenceScreens(seed) {
-  const dir = path.join(setting('ODHAD_WEB_TMP'), `reference-${seed}`);
+  const dir = referenceFolder(seed);
   fs.mkdirSync(dir, { recursive: true });
   const run = spawnSync(setting('ODHAD_REFERENCE'), [dir, String(seed)], { encoding: 'utf8' });
   if (run.status !== 0) throw new Error(`the reference screens failed: ${run.stderr}${run.error || ''}`);
@@ -212,7 +225,7 @@ export function referenceScreens(seed) {
 // One screen of the program for a seed after the given key codes, rendered by the headless
 // backend.
 export function referenceScreen(seed, name, codes) {
-  const dir = path.join(setting('ODHAD_WEB_TMP'), `reference-${seed}`);
+  const dir = referenceFolder(seed);
   fs.mkdirSync(dir, { recursive: true });
   const run = spawnSync(setting('ODHAD_REFERENCE'), [dir, String(seed), name, codes.join(',')], { encoding: 'utf8' });
   if (run.status !== 0) throw new Error(`the reference screen failed: ${run.stderr}${run.error || ''}`);
