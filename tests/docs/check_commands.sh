@@ -45,9 +45,13 @@ version="$(sed -n 's/^CMAKE_PROJECT_VERSION:[A-Z]*=//p' "$bin/CMakeCache.txt")"
 [ -n "$version" ] || fail "$bin" "no project version in CMakeCache.txt"
 require_all="$(sed -n 's/^ODHAD_REQUIRE_ALL_TESTS:[A-Z]*=//p' "$bin/CMakeCache.txt")"
 
-targets="$(cmake --build "$bin" --target help 2>/dev/null | sed -n 's/^\.\.\. \([^ ]*\).*/\1/p')"
-[ -n "$targets" ] || fail "$bin" "cmake --build --target help lists no targets"
+# The build's targets, read when a command first needs them.
+targets=""
 has_target() {
+    if [ -z "$targets" ]; then
+        targets="$(cmake --build "$bin" --target help 2>/dev/null | sed -n 's/^\.\.\. \([^ ]*\).*/\1/p')"
+        [ -n "$targets" ] || fail "$bin" "cmake --build --target help lists no targets"
+    fi
     grep -qxF -- "$1" <<<"$targets"
 }
 # Whether a name that this build lacks is one that a build with every suite has: a test, label or
