@@ -1,10 +1,10 @@
 // The Windows program under Wine on Xvfb, used as a pupil uses it: real key events, screenshots
 // compared pixel for pixel with what the headless backend renders for the same keys and seed;
 // and a probe on the same backend for the codes that keys give and how the picture is shown.
+#include "platform/headless/program_driver.h"
 #include "platform/palette.h"
 #include "tests/e2e/window_checks.h"
 #include "tests/e2e/xvfb_session.h"
-#include "platform/headless/program_driver.h"
 #include "tests/windows/wine_prefix.h"
 
 #include <gtest/gtest.h>
@@ -179,6 +179,29 @@ TEST(WineProgramEnd, AHeldEscLeavesTheTaskButNotTheProgram) {
     ExpectPicture(app, {1, 0, 0}, kEnter.codes + kEsc.codes, "the menu");
     std::this_thread::sleep_for(300ms);
     EXPECT_FALSE(app.Proc().Exited()) << app.Proc().Report();
+    app.Key("Escape");
+    EXPECT_EQ(app.WaitExit(10s), 0) << app.Proc().Report();
+}
+
+// A finger resting on Enter confirms one answer: its auto-repeat neither leaves the results nor
+// scores attempts at the next task's starting answer. The space bar then moves on.
+TEST(WineProgramKeys, AHeldEnterScoresOneAttemptAndTheSpaceBarMovesOn) {
+    XvfbSession session(640, 480);
+    wine::Prefix prefix;
+    App app = LaunchProgram(session, prefix);
+    std::string typed = kDown.codes + kEnter.codes;
+    app.Key("Down Return");
+    ExpectPicture(app, {1, 0, 0}, typed, "the first task");
+    HoldUntilRepeated(session, app, "Return", 10s);
+    typed += kEnter.codes;
+    ExpectPicture(app, {1, 0, 0}, typed, "the results of one attempt");
+    app.Key("space");
+    typed += " ";
+    ExpectPicture(app, {1, 0, 0}, typed, "the next task");
+    // One at a time: two presses of a key that the server gives at once are one held key.
+    app.Key("Escape");
+    typed += kEsc.codes;
+    ExpectPicture(app, {1, 0, 0}, typed, "the menu");
     app.Key("Escape");
     EXPECT_EQ(app.WaitExit(10s), 0) << app.Proc().Report();
 }
@@ -406,6 +429,30 @@ TEST(WineKeys, HeldKeysRepeatWithOrWithoutACharacter) {
                          },
                          10s);
 }
+
+// The table of key cases that every backend's tests run, on each of its layouts; AltGr is left
+// out, as Wine does not report the X server's AltGr as Windows does, Ctrl with right Alt.
+class WineKeyTable : public ::testing::TestWithParam<std::string> {};
+
+TEST_P(WineKeyTable, GivesTheCodesOfTheKeyCases) {
+    XvfbSession session(640, 480);
+    session.SetKeyboardLayout(GetParam());
+    wine::Prefix prefix;
+    TempDir dir;
+    App app = session.Launch(
+        kWine, prefix.Options(kProbe, {wine::WindowsPath(dir.File("frame")), "--every-key"}));
+    std::vector<key_cases::KeyCase> cases;
+    for (const key_cases::KeyCase& c : KeyCases())
+        if (c.layout == GetParam() && !c.Has("altgr"))
+            cases.push_back(c);
+    ASSERT_FALSE(cases.empty());
+    ExpectKeyCases(session, app, cases, 10s);
+    app.Close();
+    EXPECT_EQ(app.WaitExit(10s), 0) << app.Proc().Report();
+}
+
+INSTANTIATE_TEST_SUITE_P(Layouts, WineKeyTable, ::testing::Values("us", "cz"),
+                         [](const auto& info) { return info.param; });
 
 // A stall (a busy school PC) while keys come: more codes than the key buffer holds must wait in
 // the message queue, none dropped, the key behind them included.
