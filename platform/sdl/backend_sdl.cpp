@@ -743,7 +743,9 @@ void BackendPump(int timeoutMs) {
 }
 
 void BackendHalt(int code) {
-    if (window != nullptr || SDL_WasInit(SDL_INIT_VIDEO) != 0)
+    // A window another client destroyed is left alone: SDL would wait for it to be unmapped,
+    // which never comes. The connection closes with the process.
+    if (!x11::WindowGone() && (window != nullptr || SDL_WasInit(SDL_INIT_VIDEO) != 0))
         DestroyAll();
     std::fflush(stdout);
     std::fflush(stderr);
