@@ -5,7 +5,7 @@
 #include "platform/graph.h"
 #include "platform/headless/headless.h"
 #include "platform/keyboard.h"
-#include "tests/support/program.h"
+#include "platform/headless/program_driver.h"
 
 #include <benchmark/benchmark.h>
 
@@ -16,8 +16,8 @@
 namespace {
 
 void OpenScreen() {
-    testing_support::FreshRun();
-    testing_support::OpenScreen();
+    headless::FreshRun();
+    headless::OpenScreen();
 }
 
 uint8_t buffer[ScreenHeight * ScreenWidth];

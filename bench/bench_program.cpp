@@ -4,8 +4,8 @@
 #include "app/program_state.h"
 #include "platform/graph.h"
 #include "platform/headless/headless.h"
-#include "tests/support/program.h"
-#include "tests/support/soak.h"
+#include "platform/headless/program_driver.h"
+#include "platform/headless/soak.h"
 
 #include <benchmark/benchmark.h>
 
@@ -17,7 +17,7 @@ namespace {
 // Plays `attempts` attempts: ENTER in adjustment tasks, "42" ENTER in typed ones, a key on
 // every results screen.
 void PlayAttempts(int16_t mode, int attempts, uint64_t seed) {
-    testing_support::FreshRun();
+    headless::FreshRun();
     std::mt19937_64 rng(seed);
     headless::SetRandomHook([&rng](int16_t n) -> int16_t {
         return static_cast<int16_t>(std::uniform_int_distribution<int>(0, n - 1)(rng));

@@ -5,8 +5,8 @@
 #include "app/program_state.h"
 #include "platform/graph.h"
 #include "platform/headless/headless.h"
-#include "tests/support/program.h"
-#include "tests/support/soak.h"
+#include "platform/headless/program_driver.h"
+#include "platform/headless/soak.h"
 
 #include <cstdint>
 #include <cstdio>
@@ -14,7 +14,7 @@
 #include <string>
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-    testing_support::FreshRun();
+    headless::FreshRun();
     size_t front = 0;
     size_t back = size;
     headless::SetRandomHook([&](int16_t n) -> int16_t {

@@ -87,8 +87,7 @@ install(FILES ${ODHAD_PACKAGING_OUT}/${ODHAD_APP_ID}.metainfo.xml
         DESTINATION ${CMAKE_INSTALL_DATADIR}/metainfo)
 
 # --- icons, drawn by the program's own graphics at build time ---------------------------------
-add_executable(odhad_make_icon ${CMAKE_CURRENT_SOURCE_DIR}/tools/make_icon.cpp)
-target_link_libraries(odhad_make_icon PRIVATE platform_headless odhad_assets odhad_options)
+# odhad_make_icon is one of the tools (tools/tools.cmake).
 set(ODHAD_ICON_SIZES 16 22 24 32 48 64 128 256)
 set(icon_files)
 foreach(size IN LISTS ODHAD_ICON_SIZES)
@@ -159,45 +158,4 @@ set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 include(CPack)
 
-# --- the package check ------------------------------------------------------------------------
-# Builds the package from this build tree into a scratch folder of its own (so that it cannot
-# meet another run's or `make package`'s files), then checks it. A sanitizer build is not what
-# is shipped, so it is not packaged.
-if(ODHAD_BUILD_TESTS AND NOT ODHAD_SANITIZE)
-  set(package_tools dpkg-deb dpkg-shlibdeps file lintian desktop-file-validate appstreamcli)
-  set(missing_tools)
-  foreach(tool IN LISTS package_tools)
-    string(MAKE_C_IDENTIFIER "ODHAD_TOOL_${tool}" var)
-    find_program(${var} ${tool})
-    if(NOT ${var})
-      list(APPEND missing_tools ${tool})
-    endif()
-  endforeach()
-  if(missing_tools)
-    odhad_left_out("The package check" "${missing_tools} not found")
-  else()
-    add_test(NAME package_contents_and_lint
-             COMMAND ${CMAKE_COMMAND} -E env CPACK=${CMAKE_CPACK_COMMAND}
-                     ${ODHAD_PACKAGING_DIR}/check-package.sh --from-build ${CMAKE_BINARY_DIR})
-    set_tests_properties(package_contents_and_lint PROPERTIES LABELS package TIMEOUT 600)
-    # The screenshots' images must exist in docs/ under the names the metainfo gives them.
-    add_test(NAME metainfo_with_screenshots
-             COMMAND ${ODHAD_PACKAGING_DIR}/check-package.sh --metainfo
-                     ${ODHAD_PACKAGING_OUT}/with-screenshots/${ODHAD_APP_ID}.metainfo.xml
-                     ${CMAKE_CURRENT_SOURCE_DIR}/docs)
-    set_tests_properties(metainfo_with_screenshots PROPERTIES LABELS package)
-  endif()
-endif()
-
-# The same sources built in other folders must give the same program, byte for byte.
-if(ODHAD_BUILD_TESTS AND NOT ODHAD_SANITIZE)
-  set(reproducible_type ${CMAKE_BUILD_TYPE})
-  if(NOT reproducible_type)
-    set(reproducible_type RelWithDebInfo)
-  endif()
-  add_test(NAME package_reproducible
-           COMMAND ${CMAKE_COMMAND} -E env CMAKE=${CMAKE_COMMAND} CXX=${CMAKE_CXX_COMPILER}
-                   ${ODHAD_PACKAGING_DIR}/check-reproducible.sh ${CMAKE_SOURCE_DIR}
-                   ${reproducible_type})
-  set_tests_properties(package_reproducible PROPERTIES LABELS package TIMEOUT 900)
-endif()
+# The package checks are tests (tests/package.cmake).

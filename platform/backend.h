@@ -1,5 +1,5 @@
-// The seam between the platform layer and its backends (window, headless, web), in both
-// directions. Exactly one backend is linked into a program, so these are plain functions; a
+// The seam between the platform layer and its backends (headless, window, web page, Windows), in
+// both directions. Exactly one backend is linked into a program, so these are plain functions; a
 // backend includes this header and no other of the platform's internals.
 #pragma once
 

@@ -3,6 +3,7 @@
 #include "platform/backend.h"
 #include "platform/console.h"
 #include "platform/graph_internal.h"
+#include "platform/readback.h"
 
 #include <cctype>
 #include <cstdlib>

@@ -81,5 +81,5 @@ int TextWidth(std::string_view text); // sum of the advance widths at the curren
 
 // Framebuffer access for backends, tests and benchmarks: ScreenHeight rows of ScreenWidth bytes,
 // colour numbers 0..15. (The getters that only tests use, such as GetPixel, are declared in
-// platform/headless/headless.h.)
+// platform/readback.h, which the headless backend's header brings to them.)
 const uint8_t* Framebuffer();

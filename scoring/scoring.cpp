@@ -53,9 +53,10 @@ void ScoreFractionEstimate() {
         state.deviation = 99;
     } else {
         double p = static_cast<double>(state.numerator) / state.denominator * 100;
-        state.deviation = std::fabs(state.fractionPercent - p);
-        // Decided on the decimal digits: 5/3 against 2/3 is 100.00000000000001 in binary.
-        if (ToSignificantDigits(state.deviation) > 100)
+        // Decided and kept on the decimal digits: 5/3 against 2/3 is 100.00000000000003 in
+        // binary, which must count as 100, in the cap and in every figure after it.
+        state.deviation = ToSignificantDigits(std::fabs(state.fractionPercent - p));
+        if (state.deviation > 100)
             state.deviation = 99;
     }
     FinishScoring(counted, false);

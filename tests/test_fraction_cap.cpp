@@ -35,8 +35,11 @@ TEST_P(FractionCap, ExactlyOneHundredIsNotCapped) {
     state.numerator = static_cast<int16_t>(c.typedNumerator);
     state.denominator = static_cast<int16_t>(c.typedDenominator);
     ASSERT_TRUE(RunTask(ScoreFractionEstimate, {}, "x"));
-    EXPECT_NEAR(state.deviation, c.deviation, 1e-9);
-    EXPECT_NEAR(state.deviationSum, c.deviation, 1e-9);
+    // Exactly: the figure the cap was decided on is the one that is kept and summed, so that a
+    // deviation of 100 is never a hair above it.
+    EXPECT_EQ(state.deviation, c.deviation);
+    EXPECT_EQ(state.deviationSum, c.deviation);
+    EXPECT_LE(state.deviation, 100);
     EXPECT_EQ(state.deviationText, c.deviationText);
     EXPECT_EQ(state.history[1], std::string(c.deviationText).substr(0, 3));
 }

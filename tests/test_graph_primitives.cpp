@@ -4,7 +4,7 @@
 #include "platform/graph.h"
 #include "platform/headless/headless.h"
 #include "platform/keyboard.h"
-#include "tests/support/program.h"
+#include "platform/headless/program_driver.h"
 
 #include <gtest/gtest.h>
 
@@ -21,8 +21,8 @@
 namespace {
 
 void OpenScreen() {
-    testing_support::FreshRun();
-    ASSERT_TRUE(testing_support::OpenScreen());
+    headless::FreshRun();
+    ASSERT_TRUE(headless::OpenScreen());
 }
 
 struct Point {

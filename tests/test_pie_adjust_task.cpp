@@ -223,4 +223,45 @@ TEST_F(PieAdjustTest, DecimalTargetText) {
     EXPECT_EQ(text.y1, 53);
 }
 
+// A move repaints only the wedge between the old and the new end, widened by 3 degrees over the
+// old end. Near the centre a degree is less than a pixel, so at the two ends of the range that
+// overlap reaches over the black start radius: growing from 1 % paints its inner part blue,
+// shrinking from 99 % (a repair up to 359 degrees) paints it white. Farther out the start
+// radius stays black, and no old end radius is left anywhere inside the circle.
+TEST_F(PieAdjustTest, SmallMovesRepairTheCentreWithTheOverlap) {
+    struct Case {
+        const char* name;
+        std::string keys;
+        int16_t answer;
+        int centre; // colour of the start radius from 8 to 28 pixels out
+    };
+    const Case cases[] = {
+        {"one up from 1 %", Right + Up, 2, 1},
+        {"two up from 1 %", Right + Up + Up, 3, 1},
+        {"one down from 99 %", Times(Left, 11) + Down, 98, 15},
+        {"two down from 99 %", Times(Left, 11) + Down + Down, 97, 15},
+        {"one up, mid-range", Up, 6, 0},
+        {"one down, mid-range", Times(Left, 3) + Down, 31, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        headless::Reset();
+        OpenScreen();
+        state.mode = Percent;
+        ASSERT_TRUE(Run({35, 40, 0}, c.keys + Esc)); // start 5 %, radius 100
+        ASSERT_EQ(state.answer, c.answer);
+        EXPECT_TRUE(AllColor(kCx + 8, kCy, kCx + 28, kCy, c.centre))
+            << Picture(kCx, kCy - 1, kCx + 40, kCy + 1, c.centre);
+        EXPECT_TRUE(AllColor(kCx + 31, kCy, kCx + 98, kCy, 0)) << "the outer start radius";
+        int stray = 0;
+        for (int y = kCy - 99; y <= kCy + 99; ++y)
+            for (int x = kCx - 99; x <= kCx + 99; ++x) {
+                bool onStartRadius = x >= kCx && y == kCy;
+                if (std::hypot(x - kCx, kCy - y) < 99 && !onStartRadius && At(x, y) == 0)
+                    ++stray;
+            }
+        EXPECT_EQ(stray, 0) << "black pixels inside the circle, off the start radius";
+    }
+}
+
 } // namespace

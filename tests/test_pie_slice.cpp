@@ -7,7 +7,7 @@
 #include "assets/resources.h"
 #include "platform/graph.h"
 #include "platform/headless/headless.h"
-#include "tests/support/program.h"
+#include "platform/headless/program_driver.h"
 
 #include <gtest/gtest.h>
 
@@ -33,8 +33,8 @@ constexpr double kOffsetTolerance = 1e-3;
 using Screen = std::vector<uint8_t>;
 
 void OpenScreen() {
-    testing_support::FreshRun();
-    ASSERT_TRUE(testing_support::OpenScreen());
+    headless::FreshRun();
+    ASSERT_TRUE(headless::OpenScreen());
 }
 
 Screen Snapshot() {

@@ -3,6 +3,11 @@
 
 #include <gtest/gtest.h>
 
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
 namespace {
 
 struct FitCase {
@@ -23,27 +28,36 @@ TEST_P(FitPictureTest, PlacesThePicture) {
     EXPECT_EQ(got.height, c.want.height);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Outputs, FitPictureTest,
-    ::testing::Values(
-        FitCase{640, 480, {1, 0, 0, 640, 480}}, FitCase{1920, 1080, {2, 320, 60, 1280, 960}},
-        FitCase{1280, 1024, {2, 0, 32, 1280, 960}}, FitCase{1280, 960, {2, 0, 0, 1280, 960}},
-        FitCase{1440, 960, {2, 80, 0, 1280, 960}}, FitCase{2560, 1440, {3, 320, 0, 1920, 1440}},
-        FitCase{3840, 2160, {4, 640, 120, 2560, 1920}},
-        // Just short of 2x: the full height or width, as before.
-        FitCase{1366, 768, {0, 171, 0, 1024, 768}}, FitCase{1279, 1024, {0, 0, 32, 1279, 959}},
-        FitCase{1024, 768, {0, 0, 0, 1024, 768}}, FitCase{800, 600, {0, 0, 0, 800, 600}},
-        // Smaller than the picture: shrunk, never cut.
-        FitCase{600, 400, {0, 33, 0, 533, 400}}, FitCase{320, 480, {0, 0, 120, 320, 240}},
-        FitCase{0, 480, {0, 0, 0, 0, 0}}, FitCase{-5, 10, {0, 0, 0, 0, 0}},
-        // One pixel short of 2x both ways: the full height, the width rounded down.
-        FitCase{1279, 959, {0, 0, 0, 1278, 959}},
-        // Portrait and smaller than the picture: the width decides.
-        FitCase{480, 640, {0, 0, 140, 480, 360}}),
-    [](const auto& info) {
-        return std::to_string(info.param.width < 0 ? 0 : info.param.width) + "x" +
-               std::to_string(info.param.height) + "_" + std::to_string(info.index);
-    });
+// The cases, from the table that the page's script is checked against too.
+std::vector<FitCase> TableCases() {
+    std::vector<FitCase> cases;
+    std::ifstream in(ODHAD_FIT_CASES);
+    std::string line;
+    while (std::getline(in, line)) {
+        if (line.empty() || line[0] == '#')
+            continue;
+        std::istringstream row(line);
+        FitCase c{};
+        row >> c.width >> c.height >> c.want.scale >> c.want.x >> c.want.y >> c.want.width >>
+            c.want.height;
+        if (row)
+            cases.push_back(c);
+        else
+            ADD_FAILURE() << "unreadable row in " << ODHAD_FIT_CASES << ": " << line;
+    }
+    return cases;
+}
+
+INSTANTIATE_TEST_SUITE_P(Outputs, FitPictureTest, ::testing::ValuesIn(TableCases()),
+                         [](const auto& info) {
+                             return std::to_string(info.param.width < 0 ? 0 : info.param.width) +
+                                    "x" + std::to_string(info.param.height) + "_" +
+                                    std::to_string(info.index);
+                         });
+
+TEST(FitPictureTable, HasTheCases) {
+    EXPECT_FALSE(TableCases().empty()) << "no cases read from " << ODHAD_FIT_CASES;
+}
 
 TEST(PictureWindowSize, TheLargestWholeScaleThatFitsOrSmallerThanThePicture) {
     const struct {

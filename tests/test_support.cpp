@@ -11,7 +11,7 @@ void ProgramTest::SetUp() {
 }
 
 void ProgramTest::OpenScreen() {
-    ASSERT_TRUE(testing_support::OpenScreen());
+    ASSERT_TRUE(headless::OpenScreen());
 }
 
 int ProgramTest::RunProgram(const std::string& keys, const std::vector<int16_t>& randoms) {

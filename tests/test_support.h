@@ -4,7 +4,7 @@
 #include "app/program_state.h"
 #include "platform/graph.h"
 #include "platform/headless/headless.h"
-#include "tests/support/program.h"
+#include "platform/headless/program_driver.h"
 
 #include <gtest/gtest.h>
 
@@ -15,6 +15,11 @@
 namespace testing_support {
 
 using namespace keyscript;
+using headless::FreshRun;
+using headless::HeadlessPicture;
+using headless::PlayToScreen;
+using headless::PolarPixel;
+using headless::ScriptedScreen;
 
 // Every test starts from a fresh state: no graphics, no keys, no scripted randoms.
 class ProgramTest : public ::testing::Test {

@@ -8,7 +8,7 @@
 #include "platform/graph.h"
 #include "platform/headless/headless.h"
 #include "platform/png.h"
-#include "tests/support/program.h"
+#include "platform/headless/program_driver.h"
 
 #include <cstdio>
 #include <filesystem>
@@ -38,7 +38,7 @@ std::string Repeat(const std::string& key, int times) {
 bool Render(const std::string& dir, const Screen& screen, bool check) {
     // The program waits for the next key at the end of the script: that is the screen to keep.
     std::string why;
-    if (!testing_support::PlayToScreen({screen.keys, screen.randoms}, &why)) {
+    if (!headless::PlayToScreen({screen.keys, screen.randoms}, &why)) {
         std::fprintf(stderr, "%s: %s\n", screen.file, why.c_str());
         return false;
     }

@@ -2,6 +2,8 @@
 // framebuffer with no window, key codes and random numbers from a script.
 #pragma once
 
+#include "platform/readback.h" // the drawing state, read back
+
 #include <cstdint>
 #include <functional>
 #include <string>
@@ -57,14 +59,6 @@ bool SavePng(const std::string& path);
 bool SavePng(const std::string& path, const uint8_t* framebuffer);
 
 } // namespace headless
-
-// The drawing state, read back by tests (the program itself never asks for it).
-int16_t GetColor();
-int16_t GetFillColor();
-int16_t GetTextSize();
-int16_t GetX();
-int16_t GetY();
-uint8_t GetPixel(int x, int y); // 0 outside the screen
 
 // The headless backend's answer to Random: the scripted values, then the hook; false (the
 // generator decides) when neither has one.

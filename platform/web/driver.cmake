@@ -2,7 +2,7 @@
 #     cmake --build build --target odhad_web        ->  build/web/odhad.html
 # It is an emscripten configure of this same source tree in build/web (platform/web/web.cmake).
 # Where Chromium and node are found too, the browser tests drive the page in headless Chromium
-# (tests/web, ctest -L web).
+# (tests/web/browser_tests.cmake, ctest -L web).
 
 find_program(ODHAD_EMCMAKE emcmake)
 find_program(ODHAD_EMCC emcc)
@@ -36,6 +36,4 @@ add_custom_target(odhad_web
   USES_TERMINAL
   VERBATIM)
 
-if(ODHAD_BUILD_TESTS)
-  include(tests/web/browser_tests.cmake)
-endif()
+# Its tests are in tests/web (tests/web/browser_tests.cmake).

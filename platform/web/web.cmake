@@ -6,9 +6,12 @@ set(ODHAD_WEB_JS ${CMAKE_CURRENT_SOURCE_DIR}/platform/web/backend_web.js)
 # and the key pad's script written into it.
 set(ODHAD_WEB_KEYPAD ${CMAKE_CURRENT_SOURCE_DIR}/platform/web/keypad.js)
 file(READ ${ODHAD_WEB_KEYPAD} ODHAD_KEYPAD_SCRIPT)
+# The placement rule of the picture, in the page's script.
+set(ODHAD_WEB_FIT ${CMAKE_CURRENT_SOURCE_DIR}/platform/web/fit_picture.js)
+file(READ ${ODHAD_WEB_FIT} ODHAD_FIT_SCRIPT)
 file(READ ${CMAKE_CURRENT_SOURCE_DIR}/LICENSE ODHAD_LICENSE_TEXT)
 set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS
-             ${ODHAD_WEB_KEYPAD} ${CMAKE_CURRENT_SOURCE_DIR}/LICENSE)
+             ${ODHAD_WEB_KEYPAD} ${ODHAD_WEB_FIT} ${CMAKE_CURRENT_SOURCE_DIR}/LICENSE)
 set(ODHAD_WEB_SHELL ${CMAKE_CURRENT_BINARY_DIR}/shell.html)
 configure_file(${CMAKE_CURRENT_SOURCE_DIR}/platform/web/shell.html ${ODHAD_WEB_SHELL} @ONLY)
 

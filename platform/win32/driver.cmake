@@ -16,10 +16,6 @@ if(NOT ODHAD_MINGW_CXX OR NOT ODHAD_MINGW_WINDRES)
   else()
     message(STATUS "${why}: no Windows program (odhad_windows)")
   endif()
-  set(ODHAD_WINE_TESTS OFF)
-  if(ODHAD_BUILD_TESTS)
-    add_subdirectory(${CMAKE_CURRENT_SOURCE_DIR}/tests/windows ${CMAKE_BINARY_DIR}/tests/windows)
-  endif()
   return()
 endif()
 
@@ -29,15 +25,7 @@ set(ODHAD_WINDOWS_PROBE ${ODHAD_WINDOWS_DIR}/odhad_probe.exe)
 set(ODHAD_WINDOWS_ZIP ${ODHAD_WINDOWS_DIR}/odhad-${PROJECT_VERSION}-windows.zip)
 
 # --- the icon: the same drawing as the desktop icons, packed into one .ico ------------------
-if(NOT TARGET odhad_make_icon)
-  add_executable(odhad_make_icon EXCLUDE_FROM_ALL
-                 ${CMAKE_CURRENT_SOURCE_DIR}/tools/make_icon.cpp)
-  target_link_libraries(odhad_make_icon PRIVATE platform_headless odhad_assets odhad_options)
-endif()
-# Built only for odhad_windows.
-add_executable(odhad_make_ico EXCLUDE_FROM_ALL ${CMAKE_CURRENT_SOURCE_DIR}/tools/make_ico.cpp)
-target_link_libraries(odhad_make_ico PRIVATE odhad_options)
-
+# odhad_make_icon and odhad_make_ico are tools (tools/tools.cmake).
 set(ODHAD_WINDOWS_ICON_DIR ${CMAKE_BINARY_DIR}/windows-icon)
 set(ODHAD_WINDOWS_ICON ${ODHAD_WINDOWS_ICON_DIR}/odhad.ico)
 set(ico_pngs)
@@ -81,21 +69,4 @@ add_custom_target(odhad_windows
   USES_TERMINAL
   VERBATIM)
 
-if(NOT ODHAD_BUILD_TESTS)
-  return()
-endif()
-
-# --- the tests under Wine -------------------------------------------------------------------
-# Debian 12's wine64 puts no wine on the PATH by itself; its loader is in /usr/lib/wine.
-find_program(ODHAD_WINE NAMES wine64 wine PATHS /usr/lib/wine NO_DEFAULT_PATH)
-find_program(ODHAD_WINE NAMES wine64 wine)
-find_program(ODHAD_WINESERVER NAMES wineserver64 wineserver PATHS /usr/lib/wine NO_DEFAULT_PATH)
-find_program(ODHAD_WINESERVER NAMES wineserver)
-set(ODHAD_WINE_TESTS ON)
-if(NOT ODHAD_WINE OR NOT ODHAD_WINESERVER)
-  odhad_left_out("The tests of odhad.exe under Wine"
-                 "wine64 or wineserver (packages wine and wine64) not found")
-  set(ODHAD_WINE_TESTS OFF)
-endif()
-enable_testing()
-add_subdirectory(${CMAKE_CURRENT_SOURCE_DIR}/tests/windows ${CMAKE_BINARY_DIR}/tests/windows)
+# Its tests are in tests/windows.

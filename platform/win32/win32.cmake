@@ -2,7 +2,8 @@
 #     odhad.exe               the program, one file, no DLLs beyond the system's own
 #     odhad_probe.exe         a probe on the same backend for the tests under Wine
 #     odhad-<version>-windows.zip   the program, a short Czech read-me and the licence
-# ODHAD_WIN32_ICON names the .ico drawn by the native build (windows/windows.cmake does that).
+# ODHAD_WIN32_ICON names the .ico drawn by the native build (platform/win32/driver.cmake does
+# that).
 
 set(ODHAD_WIN32_ICON "" CACHE FILEPATH "The program's icon (.ico), drawn by the native build")
 
@@ -39,9 +40,7 @@ target_link_libraries(odhad PRIVATE odhad_core platform_win32 odhad_win32_static
 # No symbols: a smaller file for the USB stick.
 target_link_options(odhad PRIVATE -s)
 
-add_executable(odhad_probe WIN32 ${CMAKE_CURRENT_SOURCE_DIR}/tests/e2e/sdl_probe.cpp)
-target_link_libraries(odhad_probe PRIVATE platform_win32 odhad_assets odhad_options
-                      odhad_win32_static)
+include(${CMAKE_CURRENT_SOURCE_DIR}/tests/windows/probe.cmake) # odhad_probe.exe, for the tests
 
 # --- the zip for teachers -------------------------------------------------------------------
 set(ODHAD_WIN32_ZIP_DIR ${ODHAD_WIN32_OUT}/zip)

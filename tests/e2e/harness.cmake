@@ -4,9 +4,8 @@ include_guard(GLOBAL)
 find_package(GTest REQUIRED)
 
 # Xvfb, a window manager, programs in it, key events and screenshots; for any end-to-end test.
-add_library(xvfb_session STATIC ${CMAKE_CURRENT_LIST_DIR}/xvfb_session.cpp
-            ${CMAKE_SOURCE_DIR}/platform/scale.cpp)
-target_link_libraries(xvfb_session PUBLIC odhad_options)
+add_library(xvfb_session STATIC ${CMAKE_CURRENT_LIST_DIR}/xvfb_session.cpp)
+target_link_libraries(xvfb_session PUBLIC platform_scale odhad_options)
 
 # What a window shows and which codes its keys give, checked the same way for every backend.
 add_library(window_checks STATIC ${CMAKE_CURRENT_LIST_DIR}/window_checks.cpp)

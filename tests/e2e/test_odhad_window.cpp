@@ -5,7 +5,7 @@
 #include "platform/palette.h"
 #include "tests/e2e/window_checks.h"
 #include "tests/e2e/xvfb_session.h"
-#include "tests/support/program.h"
+#include "platform/headless/program_driver.h"
 
 #include <gtest/gtest.h>
 
@@ -45,14 +45,14 @@ TEST_P(OdhadWindowTest, MenuAndExerciseScreenAreWhatTheProgramDraws) {
     XvfbSession session(w, h);
     App app = session.Launch(kOdhad, Seeded());
     const PictureFit fit = PictureFit::Within(session.Screen());
-    ExpectScreen(app, fit, testing_support::HeadlessPicture("", kSeed), "the menu");
+    ExpectScreen(app, fit, headless::HeadlessPicture("", kSeed), "the menu");
     EXPECT_TRUE(Crisp(session.TakeScreenshot()));
     app.Key("Down");
-    ExpectScreen(app, fit, testing_support::HeadlessPicture(keyscript::Down, kSeed),
+    ExpectScreen(app, fit, headless::HeadlessPicture(keyscript::Down, kSeed),
                  "the pointer on row 2");
     app.Key("Return");
     ExpectScreen(app, fit,
-                 testing_support::HeadlessPicture(keyscript::Down + keyscript::Enter, kSeed),
+                 headless::HeadlessPicture(keyscript::Down + keyscript::Enter, kSeed),
                  "the first task of percent practice");
     EXPECT_TRUE(Crisp(session.TakeScreenshot()));
     app.Key("Escape");
@@ -74,7 +74,7 @@ TEST(OdhadWindow, MenuAt1920x1080IsDoubledPixelForPixel) {
     App app = session.Launch(kOdhad, Seeded());
     const PictureFit fit = PictureFit::Within(session.Screen());
     ASSERT_EQ(fit.Bounds(), (Geometry{320, 60, 1280, 960}));
-    const std::vector<uint32_t> menu = testing_support::HeadlessPicture("", kSeed);
+    const std::vector<uint32_t> menu = headless::HeadlessPicture("", kSeed);
     ExpectScreen(app, fit, menu, "the menu");
     const Screenshot shot = session.TakeScreenshot();
     const struct {
@@ -215,7 +215,7 @@ TEST(OdhadWindow, TheNumberRowTypesDigitsOnACzechLayoutWithOrWithoutShift) {
     const PictureFit fit = PictureFit::Within(session.Screen());
     std::string keys = Down + Enter;
     app.Key("Down Return");
-    ExpectScreen(app, fit, testing_support::HeadlessPicture(keys, kBarEstimateSeed),
+    ExpectScreen(app, fit, headless::HeadlessPicture(keys, kBarEstimateSeed),
                  "the typed task");
     // Without Shift these keys give "č ě" on this layout; the pupil means 4 and 2.
     const std::pair<const char*, const char*> ways[] = {
@@ -226,11 +226,11 @@ TEST(OdhadWindow, TheNumberRowTypesDigitsOnACzechLayoutWithOrWithoutShift) {
     for (const auto& [xkeys, what] : ways) {
         keys += keys.size() > 3 ? Backspace + "42" : "42";
         app.Key(xkeys);
-        ExpectScreen(app, fit, testing_support::HeadlessPicture(keys, kBarEstimateSeed),
+        ExpectScreen(app, fit, headless::HeadlessPicture(keys, kBarEstimateSeed),
                      std::string("42 typed with ") + what);
     }
     app.Key("Return");
-    ExpectScreen(app, fit, testing_support::HeadlessPicture(keys + Enter, kBarEstimateSeed),
+    ExpectScreen(app, fit, headless::HeadlessPicture(keys + Enter, kBarEstimateSeed),
                  "the results of 42");
     app.Key("Escape Escape");
     EXPECT_EQ(app.WaitExit(5000ms), 0) << app.Proc().Report();
@@ -241,16 +241,16 @@ TEST(OdhadWindow, AHeldEscLeavesTheTaskForTheMenuAndNoFurther) {
     App app = session.Launch(kOdhad, Seeded());
     const PictureFit fit = PictureFit::Within(session.Screen());
     app.Key("Down Return");
-    ExpectScreen(app, fit, testing_support::HeadlessPicture(Down + Enter, kSeed), "the first task");
+    ExpectScreen(app, fit, headless::HeadlessPicture(Down + Enter, kSeed), "the first task");
     // Held for well over the server's auto-repeat delay: a dozen repeats or more.
     app.KeyDown("Escape");
     std::this_thread::sleep_for(1500ms);
     app.KeyUp("Escape");
-    ExpectScreen(app, fit, testing_support::HeadlessPicture(Down + Enter + Esc, kSeed), "the menu");
+    ExpectScreen(app, fit, headless::HeadlessPicture(Down + Enter + Esc, kSeed), "the menu");
     std::this_thread::sleep_for(200ms);
     ASSERT_FALSE(app.Proc().Exited()) << app.Proc().Report();
     app.Key("Down");
-    ExpectScreen(app, fit, testing_support::HeadlessPicture(Down + Enter + Esc + Down, kSeed),
+    ExpectScreen(app, fit, headless::HeadlessPicture(Down + Enter + Esc + Down, kSeed),
                  "the pointer on row 2");
     app.Key("Escape");
     EXPECT_EQ(app.WaitExit(5000ms), 0) << app.Proc().Report();
@@ -261,7 +261,7 @@ TEST(OdhadWindow, NoKeyTypedWhileTheProgramStalledIsLost) {
     App app = session.Launch(kOdhad, Seeded(kBarAdjustSeed));
     const PictureFit fit = PictureFit::Within(session.Screen());
     app.Key("Down Return");
-    ExpectScreen(app, fit, testing_support::HeadlessPicture(Down + Enter, kBarAdjustSeed),
+    ExpectScreen(app, fit, headless::HeadlessPicture(Down + Enter, kBarAdjustSeed),
                  "the bar to adjust");
     // A busy machine stops the program while an arrow is held: 300 arrows give 600 codes, more
     // than the key buffer holds, and ENTER comes behind them.
@@ -275,7 +275,7 @@ TEST(OdhadWindow, NoKeyTypedWhileTheProgramStalledIsLost) {
     argv.push_back("Return");
     session.Tool(argv, 30000ms);
     app.Proc().Signal(SIGCONT);
-    ExpectScreen(app, fit, testing_support::HeadlessPicture(keys + Enter, kBarAdjustSeed),
+    ExpectScreen(app, fit, headless::HeadlessPicture(keys + Enter, kBarAdjustSeed),
                  "the bar 300 pixels longer, scored");
     app.Key("Escape Escape");
     EXPECT_EQ(app.WaitExit(5000ms), 0) << app.Proc().Report();
@@ -321,7 +321,7 @@ TEST(OdhadWindow, EveryWaitSleepsWithoutWakingAndEndsOnSigtermOrTheCloseRequest)
             SCOPED_TRACE(std::string(c.name) + (close ? ", closed" : ", SIGTERM"));
             App app = session.Launch(kOdhad, Seeded(c.seed));
             app.Key(c.xkeys);
-            ExpectScreen(app, fit, testing_support::HeadlessPicture(c.keys, c.seed), c.name);
+            ExpectScreen(app, fit, headless::HeadlessPicture(c.keys, c.seed), c.name);
             if (!close) {
                 // Settled into the wait; then a timer would wake it 20 times a second.
                 std::this_thread::sleep_for(300ms);

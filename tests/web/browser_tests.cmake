@@ -1,5 +1,5 @@
-# The browser tests, included by platform/web/driver.cmake: odhad.html driven in headless
-# Chromium by playwright-core (ctest -L web).
+# The browser tests: odhad.html, built by platform/web/driver.cmake, driven in headless Chromium by
+# playwright-core (ctest -L web).
 find_program(ODHAD_CHROMIUM NAMES chromium chromium-browser)
 find_program(ODHAD_NODE node)
 find_program(ODHAD_NPM npm)
@@ -19,14 +19,14 @@ endif()
 enable_testing()
 
 # The screens the page must show, rendered by the same program on the headless backend.
-add_executable(odhad_web_reference tests/web/reference_screens.cpp)
-target_link_libraries(odhad_web_reference PRIVATE odhad_test_support)
+add_executable(odhad_web_reference ${CMAKE_CURRENT_LIST_DIR}/reference_screens.cpp)
+target_link_libraries(odhad_web_reference PRIVATE odhad_headless_driver)
 
 # playwright-core at the version in the lock file, installed in the build tree; it drives the
 # Chromium found above and downloads no browser.
 set(ODHAD_WEB_TESTS_DIR ${CMAKE_BINARY_DIR}/web-tests)
-configure_file(tests/web/package.json ${ODHAD_WEB_TESTS_DIR}/package.json COPYONLY)
-configure_file(tests/web/package-lock.json ${ODHAD_WEB_TESTS_DIR}/package-lock.json COPYONLY)
+configure_file(${CMAKE_CURRENT_LIST_DIR}/package.json ${ODHAD_WEB_TESTS_DIR}/package.json COPYONLY)
+configure_file(${CMAKE_CURRENT_LIST_DIR}/package-lock.json ${ODHAD_WEB_TESTS_DIR}/package-lock.json COPYONLY)
 add_custom_command(
   OUTPUT ${ODHAD_WEB_TESTS_DIR}/node_modules/.package-lock.json
   COMMAND ${CMAKE_COMMAND} -E env PLAYWRIGHT_SKIP_BROWSER_DOWNLOAD=1
@@ -46,7 +46,7 @@ set_tests_properties(web.prepare PROPERTIES FIXTURES_SETUP odhad_web LABELS web 
 
 foreach(name screens play page touch performance)
   add_test(NAME web.${name}
-           COMMAND ${ODHAD_NODE} --test ${CMAKE_CURRENT_SOURCE_DIR}/tests/web/${name}.test.mjs)
+           COMMAND ${ODHAD_NODE} --test ${CMAKE_CURRENT_LIST_DIR}/${name}.test.mjs)
   set_tests_properties(web.${name} PROPERTIES
     FIXTURES_REQUIRED odhad_web
     LABELS web
@@ -54,6 +54,11 @@ foreach(name screens play page touch performance)
     ENVIRONMENT
       "ODHAD_HTML=${ODHAD_WEB_HTML};ODHAD_CHROMIUM=${ODHAD_CHROMIUM};ODHAD_NODE_MODULES=${ODHAD_WEB_TESTS_DIR}/node_modules;ODHAD_REFERENCE=$<TARGET_FILE:odhad_web_reference>;ODHAD_WEB_TMP=${ODHAD_WEB_TESTS_DIR}/tmp")
 endforeach()
+# The page's placement rule against the table of the C++ rule; node alone, no page or browser.
+add_test(NAME web.fit_picture
+         COMMAND ${ODHAD_NODE} --test ${CMAKE_CURRENT_LIST_DIR}/fit_picture.test.mjs)
+set_tests_properties(web.fit_picture PROPERTIES LABELS web TIMEOUT 60)
+
 # Measured alone, so that other tests do not take the machine it measures; its limits on time
 # make it a perf test, which the README's test command leaves out.
 set_tests_properties(web.performance PROPERTIES RUN_SERIAL TRUE LABELS "web;perf")

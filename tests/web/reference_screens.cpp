@@ -6,7 +6,7 @@
 #include "platform/graph.h"
 #include "platform/headless/headless.h"
 #include "platform/palette.h"
-#include "tests/support/program.h"
+#include "platform/headless/program_driver.h"
 
 #include <cstdio>
 #include <cstdlib>
@@ -41,7 +41,7 @@ bool Render(const std::string& dir, const Screen& screen) {
     // The program waits for the next key: this screen is the one the page shows meanwhile. Its
     // random numbers come from the seed.
     std::string why;
-    if (!testing_support::PlayToScreen({screen.keys, {}, false}, &why)) {
+    if (!headless::PlayToScreen({screen.keys, {}, false}, &why)) {
         std::fprintf(stderr, "%s: %s\n", screen.name, why.c_str());
         return false;
     }

@@ -7,7 +7,7 @@
 //     ODHAD_WINE_TEMPLATE=build/tests/windows/wine-prefix build/tests/windows/odhad_wine_bench [s]
 #include "platform/palette.h"
 #include "tests/e2e/xvfb_session.h"
-#include "tests/support/program.h"
+#include "platform/headless/program_driver.h"
 #include "tests/windows/wine_prefix.h"
 
 #include <dirent.h>
@@ -122,7 +122,7 @@ void Waiting(const char* where, pid_t program, const std::string& prefix, int se
 
 // Starts the program and times it until the menu is on the screen.
 App StartTimed(XvfbSession& session, const wine::Prefix& prefix, const char* what) {
-    static const std::vector<uint32_t> menu = testing_support::HeadlessPicture("", kSeed);
+    static const std::vector<uint32_t> menu = headless::HeadlessPicture("", kSeed);
     LaunchOptions options = prefix.Options(ODHAD_WINDOWS_EXE);
     options.env.push_back({"ODHAD_SEED", kSeed});
     options.ready = [](const Screenshot& s) { return ReadPicture(s, PictureFit{1, 0, 0}) == menu; };
@@ -149,7 +149,7 @@ int main(int argc, char** argv) {
         Waiting("menu", app.Proc().Pid(), prefix.Path(), seconds);
         app.Key("Down Return"); // percent practice: its first task
         const std::vector<uint32_t> task =
-            testing_support::HeadlessPicture(std::string("\0P\r", 3), kSeed);
+            headless::HeadlessPicture(std::string("\0P\r", 3), kSeed);
         const bool typed = task[7 * PictureWidth + 441] == kPalette[0];
         Waiting(typed ? "typed answer" : "adjustment", app.Proc().Pid(), prefix.Path(), seconds);
         // Answered as the task asks.

@@ -4,7 +4,7 @@
 #include "platform/palette.h"
 #include "tests/e2e/window_checks.h"
 #include "tests/e2e/xvfb_session.h"
-#include "tests/support/program.h"
+#include "platform/headless/program_driver.h"
 #include "tests/windows/wine_prefix.h"
 
 #include <gtest/gtest.h>
@@ -69,7 +69,7 @@ TEST_P(WineProgram, MenuAndAnAttemptInEachKindArePixelForPixelTheHeadlessScreens
     std::string typed;
     // The whole screen after the keys: the picture where it belongs, black around it.
     auto expect = [&](const std::string& what) {
-        const std::vector<uint32_t> picture = testing_support::HeadlessPicture(typed, kSeed);
+        const std::vector<uint32_t> picture = headless::HeadlessPicture(typed, kSeed);
         std::optional<Screenshot> last;
         try {
             app.WaitForScreen(
@@ -136,7 +136,7 @@ App LaunchProgram(XvfbSession& session, const wine::Prefix& prefix) {
 
 void ExpectPicture(App& app, const PictureFit& fit, const std::string& codes,
                    const std::string& what) {
-    const std::vector<uint32_t> picture = testing_support::HeadlessPicture(codes, kSeed);
+    const std::vector<uint32_t> picture = headless::HeadlessPicture(codes, kSeed);
     app.WaitForScreen([&](const Screenshot& s) { return ReadPicture(s, fit) == picture; }, 10s,
                       what);
 }

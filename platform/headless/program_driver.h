@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-namespace testing_support {
+namespace headless {
 
 // A fresh run: the headless backend forgets everything (graphics, fonts, keys, scripted randoms,
 // console) and the program's state is new.
@@ -38,4 +38,4 @@ bool PlayToScreen(const ScriptedScreen& screen, std::string* why);
 // the program's randoms seeded as ODHAD_SEED seeds them in the real program.
 std::vector<uint32_t> HeadlessPicture(const std::string& keys, const char* seed);
 
-} // namespace testing_support
+} // namespace headless

@@ -1,4 +1,4 @@
-#include "tests/support/program.h"
+#include "platform/headless/program_driver.h"
 
 #include "app/program_main.h"
 #include "app/program_state.h"
@@ -11,7 +11,7 @@
 #include <cstdlib>
 #include <numbers>
 
-namespace testing_support {
+namespace headless {
 
 void FreshRun() {
     headless::Reset();
@@ -70,4 +70,4 @@ std::vector<uint32_t> HeadlessPicture(const std::string& keys, const char* seed)
     return picture;
 }
 
-} // namespace testing_support
+} // namespace headless

@@ -8,8 +8,8 @@
 //   screens (the picture doubled);
 // - process start -> first menu frame presented, median of several starts;
 // - peak resident memory.
-// The measured copies are the real program linked with timing probes (measure_wrap.cpp) or the
-// busy-poll policy (poll_busy.cpp).
+// The measured copies are the real program linked with timing probes (bench/measure_wrap.cpp) or
+// the busy-poll policy (bench/poll_busy.cpp).
 #include "platform/palette.h"
 #include "tests/e2e/xvfb_session.h"
 

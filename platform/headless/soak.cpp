@@ -1,11 +1,11 @@
-#include "tests/support/soak.h"
+#include "platform/headless/soak.h"
 
 #include "app/program_main.h"
 #include "app/program_state.h"
 #include "platform/graph.h"
 #include "platform/headless/headless.h"
+#include "platform/headless/program_driver.h"
 #include "scoring/fixed_point.h"
-#include "tests/support/program.h"
 
 #include <chrono>
 #include <random>
@@ -85,7 +85,7 @@ std::vector<std::string> CheckInvariants(int16_t mode) {
 
 SoakResult RunSoak(int16_t mode, long keyPresses, uint64_t seed) {
     SoakResult result;
-    testing_support::FreshRun();
+    headless::FreshRun();
     std::mt19937_64 rng(seed);
     headless::SetRandomHook([&rng](int16_t n) -> int16_t {
         return static_cast<int16_t>(std::uniform_int_distribution<int>(0, n - 1)(rng));
