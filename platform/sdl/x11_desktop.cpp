@@ -41,6 +41,8 @@ Uint64 nextRetry = 0;
 Uint64 refitEnd = 0;
 Uint64 nextRefit = 0;
 int refitsLeft = 0;
+// Looks in a row that found the window as asked: two end the looking.
+int matchesInRow = 0;
 constexpr Uint64 kRetryMs = 100;
 constexpr Uint64 kStartUpMs = 10000;
 // A window manager fits a full-screen window itself soon after a change, if at all.
@@ -155,6 +157,17 @@ bool Viewable() {
            attributes.map_state == IsViewable;
 }
 
+// Whether the window's state, as the window manager keeps it, says full screen.
+bool StateFullScreen() {
+    Atom atoms[32];
+    unsigned long got = 0;
+    ReadProperty(window, netWmState, XA_ATOM, 0, 32, atoms, got);
+    for (unsigned long i = 0; i < got; ++i)
+        if (atoms[i] == netWmStateFullscreen)
+            return true;
+    return false;
+}
+
 // Whether the window covers the screen as it is now, from its top-left corner.
 bool CoversScreen() {
     XWindowAttributes own{};
@@ -205,11 +218,16 @@ void AskForTime() {
 // Whether an activation waits for the server's time.
 bool activationWanted = false;
 
+// Whether the window manager names the window as the active one, or has no such name: with the
+// focus taken past it, a window manager would give it back to its own idea of the active window
+// at its next change.
+bool activeConfirmed = false;
+
 // Gets the focus during the start-up: asks the window manager, or takes it when nobody has it.
 // The first request has the time of the map; a window manager that started after it (and gave
 // the focus to a window of its own since) needs a later one: the time of the request.
 void SeekFocus() {
-    if (focused || !Viewable())
+    if ((focused && activeConfirmed) || !Viewable())
         return;
     if (Supported(netActiveWindow)) {
         if (mapTime != 0 && !activationWanted) {
@@ -218,6 +236,8 @@ void SeekFocus() {
         } else {
             AskForTime();
         }
+    } else {
+        activeConfirmed = true;
     }
     TakeFocusIfNobodyHasIt();
 }
@@ -265,6 +285,7 @@ bool Attach(SDL_Window* sdlWindow) {
     fullScreenWanted = false;
     mapTime = 0;
     activationWanted = false;
+    activeConfirmed = false;
     screenChanged = false;
     refitEnd = 0;
     refitsLeft = 0;
@@ -318,19 +339,20 @@ namespace {
 bool StartUpPending() {
     if (!mapWanted || SDL_GetTicks64() >= startUpEnd)
         return false;
-    return !everMapped || !focused;
+    return !everMapped || !focused || !activeConfirmed;
 }
 
 bool RefitPending() {
-    return fullScreenWanted && everMapped && refitsLeft > 0 && SDL_GetTicks64() < refitEnd;
+    return everMapped && refitsLeft > 0 && SDL_GetTicks64() < refitEnd;
 }
 
 } // namespace
 
-void CheckFullScreenSoon() {
+void CheckModeSoon() {
     refitEnd = SDL_GetTicks64() + kRefitMs;
     nextRefit = SDL_GetTicks64() + kRefitDelayMs;
     refitsLeft = kRefits;
+    matchesInRow = 0;
 }
 
 namespace {} // namespace
@@ -366,13 +388,24 @@ void RetryMap() {
     }
     if (RefitPending() && now >= nextRefit) {
         nextRefit = now + kRefitDelayMs;
-        // Asked for anew (off, then on), the window manager fits the window to the screen as it
-        // is now; asked only to add a state the window already has, it would do nothing.
-        if (Supported(netWmStateFullscreen) && !CoversScreen()) {
+        if (WindowManagerWindow() == 0) {
+            refitEnd = 0;
+        } else if (fullScreenWanted && Supported(netWmStateFullscreen) && StateFullScreen() &&
+                   !CoversScreen()) {
+            // Full screen by the window manager's own state, yet not on the whole screen. (A state
+            // without it is the window manager's decision, or its user's, and stays.) Asked for
+            // anew (off, then on), the window manager fits the window to the screen as it is now;
+            // asked only to add a state the window already has, it would do nothing. Without a
+            // frame: a window manager may keep it around a full-screen window after a change of
+            // resolution (the window gets it back when it leaves the full screen).
             --refitsLeft;
+            matchesInRow = 0;
+            SetDecorated(false);
             SendState(0);
             SendState(1);
             XFlush(display);
+        } else if (++matchesInRow >= 2) {
+            refitEnd = 0;
         }
     }
 }
@@ -394,8 +427,7 @@ void RequestFullScreen(bool on) {
         return;
     fullScreenWanted = on;
     SendState(on ? 1 : 0);
-    if (on)
-        CheckFullScreenSoon();
+    CheckModeSoon();
     XFlush(display);
 }
 
@@ -495,9 +527,11 @@ bool HandleEvent(const SDL_SysWMmsg& message) {
         if (event.xproperty.window == window && event.xproperty.atom == timeProperty) {
             if (mapTime == 0)
                 mapTime = event.xproperty.time;
-            else if (activationWanted && !focused)
+            else if (activationWanted && !(focused && activeConfirmed))
                 RequestActivation(event.xproperty.time);
         }
+        if (event.xproperty.window == root && event.xproperty.atom == netActiveWindow)
+            activeConfirmed = WindowProperty(root, netActiveWindow) == window;
         // A window manager that was itself starting may have dropped the map request; its start
         // shows as a burst of changes on the root, after which it takes requests again.
         if (event.xproperty.window == root && mapWanted && !everMapped) {
@@ -523,13 +557,13 @@ bool HandleEvent(const SDL_SysWMmsg& message) {
     case ConfigureNotify:
         if (event.xconfigure.window == root) {
             screenChanged = true;
-            CheckFullScreenSoon();
+            CheckModeSoon();
         }
         break;
     case MapNotify:
         if (event.xmap.window == window) {
             everMapped = true;
-            CheckFullScreenSoon();
+            CheckModeSoon();
             SeekFocus();
         }
         break;
@@ -575,7 +609,7 @@ int RetryDelay() {
     return -1;
 }
 void RetryMap() {}
-void CheckFullScreenSoon() {}
+void CheckModeSoon() {}
 void SetFullScreenProperty(bool) {}
 void RequestFullScreen(bool) {}
 void SetDecorated(bool) {}

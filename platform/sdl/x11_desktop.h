@@ -39,9 +39,9 @@ void Map();
 int RetryDelay();
 void RetryMap();
 
-// Looks, for a few seconds from now, whether the full-screen window covers the screen, and asks
-// for the full screen again if it does not.
-void CheckFullScreenSoon();
+// Looks, for a few seconds from now, whether a window in the full-screen state covers the
+// screen, and asks for the full screen again if it does not.
+void CheckModeSoon();
 
 // Before the window is mapped, or while no window manager runs: the state a window manager takes
 // over when it starts managing the window.

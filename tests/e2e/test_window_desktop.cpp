@@ -386,6 +386,40 @@ Screenshot WaitForFocusedMenu(XvfbSession& session, App& app, Ms timeout) {
     }
 }
 
+// Keys once the window has the focus: a window manager that is itself starting, or that has
+// just followed a change of resolution, may move the focus away for a moment, and the window
+// takes it back.
+void KeyWithFocus(XvfbSession& session, App& app, const std::string& keys) {
+    app.WaitForScreen([&](const Screenshot&) { return Focused(session) == app.Window(); }, 5s,
+                      "the keyboard focus back on the window for the keys " + keys);
+    app.Key(keys);
+}
+
+// Waits until the window's geometry has stayed the same over a few looks.
+void WaitUntilSettled(App& app) {
+    Geometry g;
+    int same = 0;
+    WaitForGeometry(
+        app,
+        [&](const Geometry& now) {
+            same = now == g ? same + 1 : 0;
+            g = now;
+            return same >= 5;
+        },
+        "a window that stays where it is", 10s);
+}
+
+// Waits until the window manager has taken the window over (it sets WM_STATE then): a key sent
+// while it frames a window it found on the screen at its start goes to nobody.
+void WaitUntilManaged(XvfbSession& session, App& app) {
+    app.WaitForScreen(
+        [&](const Screenshot&) {
+            return session.Tool({"xprop", "-id", app.Window(), "WM_STATE"})
+                       .out.find("window state: Normal") != std::string::npos;
+        },
+        10s, "the window taken over by the window manager");
+}
+
 // Whether the window's state says full screen (a kiosk's window manager may keep every window
 // on the whole screen).
 bool StateFullScreen(const XvfbSession& session, const App& app) {
@@ -395,10 +429,10 @@ bool StateFullScreen(const XvfbSession& session, const App& app) {
 
 // F11 to a window and back gives the very same screen.
 void ExpectF11TwiceGivesTheSamePicture(XvfbSession& session, App& app, const Screenshot& before) {
-    app.Key("F11");
+    KeyWithFocus(session, app, "F11");
     app.WaitForScreen([&](const Screenshot&) { return !StateFullScreen(session, app); }, 10s,
                       "a window");
-    app.Key("F11");
+    KeyWithFocus(session, app, "F11");
     app.WaitForScreen(
         [&](const Screenshot& shot) {
             return shot == before && app.WindowGeometry() == session.Screen();
@@ -428,19 +462,21 @@ TEST_P(OnEveryDesktop, FullScreenWithTheFocusTheWholePictureAndF11) {
         session.StartWindowManager(manager);
     }
     App app = session.Attach(std::move(*odhad), options);
-    if (managed)
+    if (managed) {
         session.WaitForWindowManager(10s);
+        WaitUntilManaged(session, app);
+    }
     const Screenshot menu = WaitForFocusedMenu(session, app, 10s);
 
     ExpectF11TwiceGivesTheSamePicture(session, app, menu);
 
     // The keys reach the program: the pointer goes down two rows, ENTER opens the exercises.
-    app.Key("Down Down");
+    KeyWithFocus(session, app, "Down Down");
     const PictureFit fit = PictureFit::Within(session.Screen());
     app.WaitForScreen(
         [&](const Screenshot& shot) { return PointerRow(ReadPicture(shot, fit)) == 3; }, 10s,
         "the pointer on the third row");
-    app.Key("Return");
+    KeyWithFocus(session, app, "Return");
     app.WaitForScreen(
         [&](const Screenshot& shot) {
             return PointerRow(ReadPicture(shot, fit)) == 0 &&
@@ -482,11 +518,12 @@ TEST_P(ResolutionOnEveryDesktop, ThePictureFitsTheScreenAsItIsNow) {
     App app = session.Launch(kOdhad, options);
     WaitForFocusedMenu(session, app, 10s);
 
-    app.Key("F11");
+    KeyWithFocus(session, app, "F11");
     WaitForGeometry(
         app, [&](const Geometry& g) { return !(g == session.Screen()); }, "a window", 10s);
     session.Resize(1280, 960);
-    app.Key("F11");
+    WaitUntilSettled(app);
+    KeyWithFocus(session, app, "F11");
     WaitForFocusedMenu(session, app, 10s);
 
     // In full screen: the picture doubled again, now with black bands above and below.
@@ -496,11 +533,7 @@ TEST_P(ResolutionOnEveryDesktop, ThePictureFitsTheScreenAsItIsNow) {
     EXPECT_EQ(app.WaitExit(5s), 0) << app.Proc().Report();
 }
 
-// Every window manager but fluxbox, which after a change of resolution leaves the window framed
-// under its toolbar whatever it is asked.
-INSTANTIATE_TEST_SUITE_P(Desktops, ResolutionOnEveryDesktop,
-                         ::testing::Values("openbox", "metacity", "icewm", "xfwm4", "awesome", "i3",
-                                           "matchbox-window-manager"),
+INSTANTIATE_TEST_SUITE_P(Desktops, ResolutionOnEveryDesktop, ::testing::ValuesIn(kWindowManagers),
                          [](const auto& info) { return RowName(info.param); });
 INSTANTIATE_TEST_SUITE_P(BareX, ResolutionOnEveryDesktop, ::testing::Values("none"),
                          [](const auto&) { return std::string("NoWindowManager"); });
