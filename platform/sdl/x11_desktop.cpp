@@ -37,16 +37,17 @@ Uint64 startUpEnd = 0;
 Uint64 nextRetry = 0;
 // A full-screen window that does not cover the screen (the window manager placed it under its
 // panel, or kept the old size after a change of the screen's size) is asked for again, a few
-// times, until when, and when next.
+// times, until when. It is looked at a moment after the window manager last moved the window
+// or changed its state (0: no look due): nothing wakes the program while nothing happens.
 Uint64 refitEnd = 0;
 Uint64 nextRefit = 0;
 int refitsLeft = 0;
-// Looks in a row that found the window as asked: two end the looking.
-int matchesInRow = 0;
+// A running window manager maps a window within milliseconds; one that is itself starting may
+// take seconds on a busy machine.
 constexpr Uint64 kRetryMs = 100;
 constexpr Uint64 kStartUpMs = 10000;
 // A window manager fits a full-screen window itself soon after a change, if at all.
-constexpr Uint64 kRefitDelayMs = 500;
+constexpr Uint64 kRefitDelayMs = 300;
 constexpr Uint64 kRefitMs = 5000;
 constexpr int kRefits = 3;
 
@@ -343,7 +344,13 @@ bool StartUpPending() {
 }
 
 bool RefitPending() {
-    return everMapped && refitsLeft > 0 && SDL_GetTicks64() < refitEnd;
+    return everMapped && nextRefit != 0 && refitsLeft > 0 && SDL_GetTicks64() < refitEnd;
+}
+
+// The window manager moved the window or changed its state: a look is due in a moment.
+void LookAgainSoon() {
+    if (SDL_GetTicks64() < refitEnd)
+        nextRefit = SDL_GetTicks64() + kRefitDelayMs;
 }
 
 } // namespace
@@ -352,7 +359,6 @@ void CheckModeSoon() {
     refitEnd = SDL_GetTicks64() + kRefitMs;
     nextRefit = SDL_GetTicks64() + kRefitDelayMs;
     refitsLeft = kRefits;
-    matchesInRow = 0;
 }
 
 namespace {} // namespace
@@ -387,11 +393,9 @@ void RetryMap() {
         }
     }
     if (RefitPending() && now >= nextRefit) {
-        nextRefit = now + kRefitDelayMs;
-        if (WindowManagerWindow() == 0) {
-            refitEnd = 0;
-        } else if (fullScreenWanted && Supported(netWmStateFullscreen) && StateFullScreen() &&
-                   !CoversScreen()) {
+        nextRefit = 0;
+        if (fullScreenWanted && WindowManagerWindow() != 0 && Supported(netWmStateFullscreen) &&
+            StateFullScreen() && !CoversScreen()) {
             // Full screen by the window manager's own state, yet not on the whole screen. (A state
             // without it is the window manager's decision, or its user's, and stays.) Asked for
             // anew (off, then on), the window manager fits the window to the screen as it is now;
@@ -399,13 +403,10 @@ void RetryMap() {
             // frame: a window manager may keep it around a full-screen window after a change of
             // resolution (the window gets it back when it leaves the full screen).
             --refitsLeft;
-            matchesInRow = 0;
             SetDecorated(false);
             SendState(0);
             SendState(1);
             XFlush(display);
-        } else if (++matchesInRow >= 2) {
-            refitEnd = 0;
         }
     }
 }
@@ -530,6 +531,8 @@ bool HandleEvent(const SDL_SysWMmsg& message) {
             else if (activationWanted && !(focused && activeConfirmed))
                 RequestActivation(event.xproperty.time);
         }
+        if (event.xproperty.window == window && event.xproperty.atom == netWmState)
+            LookAgainSoon();
         if (event.xproperty.window == root && event.xproperty.atom == netActiveWindow)
             activeConfirmed = WindowProperty(root, netActiveWindow) == window;
         // A window manager that was itself starting may have dropped the map request; its start
@@ -555,6 +558,8 @@ bool HandleEvent(const SDL_SysWMmsg& message) {
             f11Down = false;
         break;
     case ConfigureNotify:
+        if (event.xconfigure.window == window)
+            LookAgainSoon();
         if (event.xconfigure.window == root) {
             screenChanged = true;
             CheckModeSoon();

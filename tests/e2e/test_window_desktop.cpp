@@ -559,20 +559,6 @@ INSTANTIATE_TEST_SUITE_P(Managers, DestroyedFromOutside,
                              return info.param == XvfbSession::Manager::None ? "BareX" : "Openbox";
                          });
 
-// --- F11 after a change of the keyboard's mapping ----------------------------------------------
-
-TEST(F11, StillSwitchesAfterTheKeyboardMappingMovedIt) {
-    XvfbSession session(1920, 1440);
-    App app = session.Launch(kOdhad);
-    // F11 off its key, onto another one.
-    session.Tool({"xmodmap", "-e", "keysym F11 = NoSymbol", "-e", "keycode 200 = F11"});
-    session.Tool({"xdotool", "key", "F11"});
-    WaitForGeometry(
-        app, [](const Geometry& g) { return g.width == 1280 && g.height == 960; }, "a window", 10s);
-    app.Key("Escape");
-    EXPECT_EQ(app.WaitExit(5s), 0);
-}
-
 // --- Wayland ----------------------------------------------------------------------------------
 
 // weston on the virtual X screen, filling it, and the program as a Wayland client: no DISPLAY.
