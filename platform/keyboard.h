@@ -16,6 +16,7 @@ uint8_t ReadKey();
 namespace keys {
 inline constexpr uint8_t Extended = 0;
 inline constexpr uint8_t Backspace = 8;
+inline constexpr uint8_t Tab = 9;
 inline constexpr uint8_t Enter = 13;
 inline constexpr uint8_t Esc = 27;
 inline constexpr uint8_t Up = 72;
@@ -23,4 +24,12 @@ inline constexpr uint8_t Down = 80;
 inline constexpr uint8_t Left = 75;
 inline constexpr uint8_t Right = 77;
 inline constexpr uint8_t Delete = 83;
+inline constexpr uint8_t Home = 71;
+inline constexpr uint8_t End = 79;
+inline constexpr uint8_t PageUp = 73;
+inline constexpr uint8_t PageDown = 81;
+inline constexpr uint8_t Insert = 82;
+// F1 to F10 follow one another from F1; F12 stands apart.
+inline constexpr uint8_t F1 = 59;
+inline constexpr uint8_t F12 = 134;
 } // namespace keys

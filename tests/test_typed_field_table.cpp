@@ -144,6 +144,12 @@ INSTANTIATE_TEST_SUITE_P(
                   0, "3", 0, "", ""},
         FieldCase{"PercentDigitsAfterAWipe", Percent, "", "9" + Backspace + "88" + Enter, true, 88,
                   0, "88", 0, "", ""},
+        // The characters on either side of the digits in the code page are no digits: Shift
+        // with the full stop types ':' on a Czech keyboard.
+        FieldCase{"PercentColonAndSlashBetweenDigitsAreIgnored", Percent, "", "4:/2" + Enter, true,
+                  42, 0, "42", 0, "", ""},
+        FieldCase{"DecimalColonOrSlashAloneLeavesTheFieldEmpty", Decimal, "", ":/" + Enter, true, 0,
+                  1, "", 0, "", ""},
         FieldCase{"PercentEscKeepsTheDigits", Percent, "", "61" + Esc, false, 0, 2, "61", 0, "",
                   ""},
         FieldCase{"FractionEmptyNumeratorShowsNothing", Fractions, Enter, "4" + Enter, true, 4, 0,

@@ -5,7 +5,7 @@
 add_executable(odhad_screenshots ${CMAKE_CURRENT_LIST_DIR}/screenshots.cpp)
 target_link_libraries(odhad_screenshots PRIVATE odhad_headless_driver)
 
-# Draws the program's icon at one size as a PNG: odhad_make_icon <size> <file.png>
+# Draws the program's icon at one size as a PNG: odhad_make_icon [--maskable] <size> <file.png>
 add_executable(odhad_make_icon EXCLUDE_FROM_ALL ${CMAKE_CURRENT_LIST_DIR}/make_icon.cpp)
 target_link_libraries(odhad_make_icon PRIVATE platform_headless odhad_assets odhad_options)
 

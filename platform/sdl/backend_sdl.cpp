@@ -2,6 +2,7 @@
 #include "platform/backend.h"
 #include "platform/graph.h"
 #include "platform/kamenicky.h"
+#include "platform/keymap.h"
 #include "platform/palette.h"
 #include "platform/scale.h"
 #include "platform/sdl/x11_desktop.h"
@@ -73,11 +74,10 @@ void HandOverEarly(int signal) {
         std::signal(signal, SIG_DFL);
 }
 
-// Whether the text of the last key press counts: not with Ctrl or Alt held. A key's text comes
-// right after its key press.
-bool textAllowed = true;
-// The last key press was a key of the number row, which typed its digit itself: its text (on a
-// Czech layout "ě", "š" ... without Shift) is not typed as well.
+// The modifiers of the last key press, for its text, which comes right after it.
+keymap::Modifiers textModifiers;
+// The last key press gave its codes itself (the number row, whose text on a Czech layout is
+// "ě", "š" ... without Shift): its text is not typed as well.
 bool dropText = false;
 
 // Drivers that show nothing to anybody: SDL falls back on them by itself when there is no
@@ -373,38 +373,38 @@ int FilterEvent(void*, SDL_Event* event) {
     BackendHalt(0);
 }
 
-void PushExtended(uint8_t code) {
-    KeyboardPush(0);
-    KeyboardPush(code);
+// Puts the codes the key policy gives into the key buffer; true when the program read the key.
+bool Push(const keymap::Result& result) {
+    for (uint8_t i = 0; i < result.count; ++i)
+        KeyboardPush(result.codes[i]);
+    return result.outcome == keymap::Outcome::Codes;
 }
 
 // The keypad's second function, used when NumLock is off: no text comes with the key then.
-int KeypadCode(SDL_Scancode scancode) {
+keymap::Key KeypadKey(SDL_Scancode scancode) {
     switch (scancode) {
     case SDL_SCANCODE_KP_8:
-        return 72;
+        return keymap::Key::Up;
     case SDL_SCANCODE_KP_2:
-        return 80;
+        return keymap::Key::Down;
     case SDL_SCANCODE_KP_4:
-        return 75;
+        return keymap::Key::Left;
     case SDL_SCANCODE_KP_6:
-        return 77;
+        return keymap::Key::Right;
     case SDL_SCANCODE_KP_7:
-        return 71;
+        return keymap::Key::Home;
     case SDL_SCANCODE_KP_1:
-        return 79;
+        return keymap::Key::End;
     case SDL_SCANCODE_KP_9:
-        return 73;
+        return keymap::Key::PageUp;
     case SDL_SCANCODE_KP_3:
-        return 81;
+        return keymap::Key::PageDown;
     case SDL_SCANCODE_KP_0:
-        return 82;
+        return keymap::Key::Insert;
     case SDL_SCANCODE_KP_PERIOD:
-        return 83;
-    case SDL_SCANCODE_KP_5:
-        return 0; // a keypad key, but without a second function
+        return keymap::Key::Delete;
     default:
-        return -1;
+        return keymap::Key::None; // the 5 has no second function
     }
 }
 
@@ -416,105 +416,79 @@ bool TextFollows() {
            next.type == SDL_TEXTINPUT;
 }
 
-// The digit of a key of the number row, by its place on the keyboard: on many layouts (Czech,
-// Slovak, French) the row types letters or signs without Shift, but a pupil means the digit
-// printed on the key whatever the layout and whether Shift is held.
-int NumberRowDigit(SDL_Scancode scancode) {
+// The named key of a key press. The number row by its place on the keyboard; the keypad by its
+// second function only when it types no digit. Shift inverts NumLock on the keypad, and a layout
+// with an input method may deliver the text later, so the modifier state decides too.
+keymap::Key NativeKey(const SDL_Keysym& keysym) {
+    const SDL_Scancode scancode = keysym.scancode;
     if (scancode >= SDL_SCANCODE_1 && scancode <= SDL_SCANCODE_9)
-        return '1' + (scancode - SDL_SCANCODE_1);
-    return scancode == SDL_SCANCODE_0 ? '0' : -1;
-}
-
-// Keys without a character, and the number row; everything else printable comes from the text
-// events instead, so no key is ever delivered twice.
-void KeyDown(const SDL_KeyboardEvent& key) {
-    const uint16_t mod = key.keysym.mod;
-    // Right Alt stays usable for text: it is AltGr on most European layouts.
-    textAllowed = (mod & (KMOD_CTRL | KMOD_LALT)) == 0;
-    dropText = false;
-    if ((mod & (KMOD_CTRL | KMOD_ALT | KMOD_GUI)) != 0)
-        return;
-
-    int digit = NumberRowDigit(key.keysym.scancode);
-    if (digit >= 0) {
-        KeyboardPush(static_cast<uint8_t>(digit));
-        dropText = true;
-        return;
+        return keymap::RowKey(1 + (scancode - SDL_SCANCODE_1));
+    if (scancode == SDL_SCANCODE_0)
+        return keymap::RowKey(0);
+    if (scancode >= SDL_SCANCODE_KP_1 && scancode <= SDL_SCANCODE_KP_PERIOD) {
+        const bool numLock = (keysym.mod & KMOD_NUM) != 0 && (keysym.mod & KMOD_SHIFT) == 0;
+        return numLock || TextFollows() ? keymap::Key::None : KeypadKey(scancode);
     }
-
-    int keypad = KeypadCode(key.keysym.scancode);
-    if (keypad >= 0) {
-        // A digit's key press is ignored: its text delivers it. Shift inverts NumLock on the
-        // keypad, and a layout with an input method may deliver the text later, so the
-        // modifier state decides too.
-        bool numLock = (mod & KMOD_NUM) != 0 && (mod & KMOD_SHIFT) == 0;
-        if (keypad > 0 && !numLock && !TextFollows())
-            PushExtended(static_cast<uint8_t>(keypad));
-        return;
-    }
-
-    const SDL_Keycode sym = key.keysym.sym;
-    if (sym >= SDLK_F1 && sym <= SDLK_F10) {
-        PushExtended(static_cast<uint8_t>(59 + (sym - SDLK_F1)));
-        return;
-    }
+    const SDL_Keycode sym = keysym.sym;
+    if (sym >= SDLK_F1 && sym <= SDLK_F12)
+        return keymap::FunctionKey(1 + (sym - SDLK_F1));
     switch (sym) {
     case SDLK_RETURN:
     case SDLK_RETURN2:
     case SDLK_KP_ENTER:
-        KeyboardPush(13);
-        break;
+        return keymap::Key::Enter;
     case SDLK_ESCAPE:
-        // A pupil resting on Esc leaves one level, not the program: its auto-repeat counts not.
-        if (key.repeat == 0)
-            KeyboardPush(27);
-        break;
+        return keymap::Key::Esc;
     case SDLK_BACKSPACE:
-        KeyboardPush(8);
-        break;
+        return keymap::Key::Backspace;
     case SDLK_TAB:
-        KeyboardPush(9);
-        break;
+        return keymap::Key::Tab;
     case SDLK_UP:
-        PushExtended(72);
-        break;
+        return keymap::Key::Up;
     case SDLK_DOWN:
-        PushExtended(80);
-        break;
+        return keymap::Key::Down;
     case SDLK_LEFT:
-        PushExtended(75);
-        break;
+        return keymap::Key::Left;
     case SDLK_RIGHT:
-        PushExtended(77);
-        break;
+        return keymap::Key::Right;
     case SDLK_DELETE:
-        PushExtended(83);
-        break;
+        return keymap::Key::Delete;
     case SDLK_HOME:
-        PushExtended(71);
-        break;
+        return keymap::Key::Home;
     case SDLK_END:
-        PushExtended(79);
-        break;
+        return keymap::Key::End;
     case SDLK_PAGEUP:
-        PushExtended(73);
-        break;
+        return keymap::Key::PageUp;
     case SDLK_PAGEDOWN:
-        PushExtended(81);
-        break;
+        return keymap::Key::PageDown;
     case SDLK_INSERT:
-        PushExtended(82);
-        break;
-    case SDLK_F11:
-        if (key.repeat == 0 && !x11::CountsF11())
-            ToggleFullScreen();
-        break;
-    case SDLK_F12:
-        PushExtended(134);
-        break;
+        return keymap::Key::Insert;
     default:
-        break;
+        return keymap::Key::None;
     }
+}
+
+// Right Alt is AltGr on most European layouts (X reports it so also where it is not).
+keymap::Modifiers NativeModifiers(uint16_t mod) {
+    keymap::Modifiers modifiers;
+    modifiers.ctrl = (mod & KMOD_CTRL) != 0;
+    modifiers.alt = (mod & KMOD_LALT) != 0;
+    modifiers.system = (mod & KMOD_GUI) != 0;
+    modifiers.altGr = (mod & (KMOD_RALT | KMOD_MODE)) != 0;
+    return modifiers;
+}
+
+// A key press goes to the key policy; a key that types a character leaves it to its text event,
+// which comes right after, so that no key is ever delivered twice.
+void KeyDown(const SDL_KeyboardEvent& key) {
+    textModifiers = NativeModifiers(key.keysym.mod);
+    const keymap::Key named = NativeKey(key.keysym);
+    const keymap::Result result =
+        keymap::KeyCodes(named, textModifiers, key.repeat != 0, keymap::Surrounding::Window);
+    dropText = Push(result);
+    if (named == keymap::Key::F11 && key.repeat == 0 && !x11::CountsF11() &&
+        (key.keysym.mod & (KMOD_CTRL | KMOD_ALT | KMOD_GUI)) == 0)
+        ToggleFullScreen();
 }
 
 void TextInput(const char* utf8) {
@@ -522,10 +496,10 @@ void TextInput(const char* utf8) {
         dropText = false;
         return;
     }
-    if (!textAllowed)
-        return;
-    for (char c : kam::FromUtf8(utf8))
-        KeyboardPush(static_cast<uint8_t>(c));
+    const std::string_view text(utf8);
+    for (std::size_t i = 0; i < text.size();)
+        Push(keymap::TextCodes(kam::DecodeUtf8(text, i), textModifiers,
+                               keymap::Surrounding::Window));
 }
 
 void Handle(const SDL_Event& event) {
@@ -678,7 +652,7 @@ bool BackendOpen() {
                         SDL_FINGERDOWN, SDL_FINGERUP, SDL_FINGERMOTION, SDL_KEYUP})
         SDL_EventState(type, SDL_IGNORE);
     SDL_StartTextInput();
-    textAllowed = true;
+    textModifiers = {};
 
     if (signalled) {
         SDL_Event quit{};

@@ -4,15 +4,19 @@
 #include "platform/backend.h"
 #include "platform/graph.h"
 #include "platform/kamenicky.h"
+#include "platform/keymap.h"
 #include "platform/palette.h"
 
 #include <cstdio>
 #include <cstdlib>
 #include <string>
+#include <string_view>
+
+#include <emscripten.h>
 
 // The browser side, in backend_web.js.
 extern "C" {
-int odhad_web_open(int width, int height, const uint32_t* palette, const char32_t* upperHalf);
+int odhad_web_open(int width, int height, const uint32_t* palette);
 void odhad_web_close();
 void odhad_web_present(const uint8_t* framebuffer);
 int odhad_web_next_key();
@@ -36,10 +40,55 @@ bool TakeKeys() {
     return any;
 }
 
+// The page's key values and key places are those of the UI Events standard, by which the key
+// policy names its keys: the number row by its place ("Digit4"), the other keys by their value
+// ("Enter", "ArrowUp"; on the keypad without NumLock "ArrowLeft" too).
+keymap::Key NativeKey(std::string_view key, std::string_view place) {
+    const keymap::Key row = keymap::KeyNamed(place);
+    if (row >= keymap::Key::Digit0 && row <= keymap::Key::Digit9)
+        return row;
+    return keymap::KeyNamed(key);
+}
+
+// The one character a key value stands for, or 0 when it names a key ("Shift", "Dead").
+char32_t Character(std::string_view key) {
+    std::size_t i = 0;
+    const char32_t c = key.empty() ? 0 : kam::DecodeUtf8(key, i);
+    return i == key.size() ? c : 0;
+}
+
 } // namespace
 
+// For the page's keydown events and its key pad: the codes a key press gives, as the count and
+// then each code in a byte of its own above it; -1 when the key stays the browser's. AltGr,
+// which some systems report as Ctrl with Alt, comes as altGr alone.
+extern "C" EMSCRIPTEN_KEEPALIVE int odhad_web_key_codes(const char* key, const char* place,
+                                                        int ctrl, int alt, int system, int altGr,
+                                                        int repeat) {
+    keymap::Modifiers modifiers;
+    modifiers.altGr = altGr != 0;
+    modifiers.ctrl = ctrl != 0 && !modifiers.altGr;
+    modifiers.alt = alt != 0 && !modifiers.altGr;
+    modifiers.system = system != 0;
+    const std::string_view value(key);
+    keymap::Result result = keymap::KeyCodes(NativeKey(value, place), modifiers, repeat != 0,
+                                             keymap::Surrounding::Page);
+    if (result.outcome == keymap::Outcome::Text) {
+        const char32_t c = Character(value);
+        if (c == 0)
+            return -1;
+        result = keymap::TextCodes(c, modifiers, keymap::Surrounding::Page);
+    }
+    if (result.outcome != keymap::Outcome::Codes)
+        return -1;
+    int packed = result.count;
+    for (int i = 0; i < result.count; ++i)
+        packed |= result.codes[i] << (8 * (i + 1));
+    return packed;
+}
+
 bool BackendOpen() {
-    return odhad_web_open(ScreenWidth, ScreenHeight, kPalette, kam::kUpperHalf) != 0;
+    return odhad_web_open(ScreenWidth, ScreenHeight, kPalette) != 0;
 }
 
 void BackendClose() {

@@ -11,19 +11,12 @@ mergeInto(LibraryManager.library, {
     pixels: null, // the image's pixels, one 32-bit word each
     palette: null, // colour number to such a word
     size: 0,
-    toCode: null, // Unicode character to its Kamenicky code
     queue: [],
     wake: null, // ends the current wait early
     waiting: false,
     waits: 0, // waits begun, for telling a sleeping program from a spinning one
     frames: 0,
 
-    // The keys the program acts on besides digits and letters: those that type a code of their
-    // own, and those that send 0 and then their second code. Every other key (Tab, F5, the space
-    // bar, Home ...) stays the browser's. (Plain objects: the library is copied into the page as
-    // text, and a Map would not be.)
-    plainKeys: {Enter: 13, Escape: 27, Backspace: 8},
-    extendedKeys: {ArrowUp: 72, ArrowDown: 80, ArrowLeft: 75, ArrowRight: 77, Delete: 83},
     // The program takes from here only what its key buffer holds, and the rest waits: a generous
     // bound only against a page that is never read.
     queueLimit: 65536,
@@ -34,30 +27,22 @@ mergeInto(LibraryManager.library, {
       if (match) ENV['ODHAD_SEED'] = match[1];
     },
 
-    // The codes a key press types: null when the key is none of the program's and stays the
-    // browser's, an empty list for a key the program takes but that types nothing (a letter the
-    // code page does not have, an auto-repeated Esc). The event needs only key, and code for the
-    // number row; repeat, isComposing and the modifier flags may be left out.
+    // The codes a key press types, from the key policy on the program's side: null when the key
+    // stays the browser's, an empty list for a key the program takes but that types nothing (a
+    // letter the code page does not have, an auto-repeated Enter). The event needs only key, and
+    // code for the number row; repeat, isComposing and the modifier flags may be left out.
     codesFor: function(event) {
       if (event.isComposing) return null;
-      var key = String(event.key || '');
-      var first = key.codePointAt(0);
-      var character = key.length == 1 || (key.length == 2 && first > 0xFFFF);
-      // Shortcuts stay the browser's; AltGr (reported as Ctrl+Alt on some systems) still types.
       var altGr = typeof event.getModifierState == 'function' && event.getModifierState('AltGraph');
-      if ((event.ctrlKey || event.altKey || event.metaKey) && !(altGr && character)) return null;
-      var own = Object.prototype.hasOwnProperty;
-      // A pupil resting on Esc leaves one level, not the program.
-      if (key == 'Escape' && event.repeat) return [];
-      if (own.call(OdhadWeb.plainKeys, key)) return [OdhadWeb.plainKeys[key]];
-      if (own.call(OdhadWeb.extendedKeys, key)) return [0, OdhadWeb.extendedKeys[key]];
-      // The number row types its digit whatever the layout gives there (a Czech one "+ěščř..."
-      // without Shift) and whether Shift is held; AltGr keeps its signs.
-      var row = /^Digit([0-9])$/.exec(String(event.code || ''));
-      if (row && !altGr) return [48 + Number(row[1])];
-      if (!character || !/^[0-9\p{L}]$/u.test(key)) return null;
-      var code = OdhadWeb.toCode.get(first);
-      return code === undefined ? [] : [code];
+      var stack = stackSave();
+      var packed = _odhad_web_key_codes(allocateUTF8OnStack(String(event.key || '')),
+                                        allocateUTF8OnStack(String(event.code || '')),
+                                        !!event.ctrlKey, !!event.altKey, !!event.metaKey, !!altGr, !!event.repeat);
+      stackRestore(stack);
+      if (packed < 0) return null;
+      var codes = [];
+      for (var i = 1; i <= (packed & 255); i++) codes.push((packed >> (8 * i)) & 255);
+      return codes;
     },
 
     // Types a key for the program, as a key press on the page does: of a keydown event, or of
@@ -103,7 +88,7 @@ mergeInto(LibraryManager.library, {
   },
 
   odhad_web_open__deps: ['$OdhadWeb'],
-  odhad_web_open: function(width, height, palette, upperHalf) {
+  odhad_web_open: function(width, height, palette) {
     if (typeof document == 'undefined') return 0;
     var canvas = Module['canvas'] || document.getElementById('screen');
     var context = canvas && canvas.getContext ? canvas.getContext('2d') : null;
@@ -123,9 +108,6 @@ mergeInto(LibraryManager.library, {
       bytes.set([(rgb >> 16) & 255, (rgb >> 8) & 255, rgb & 255, 255], 4 * i);
     }
     o.palette = new Uint32Array(bytes.buffer);
-    o.toCode = new Map();
-    for (var c = 32; c < 127; c++) o.toCode.set(c, c);
-    for (var k = 0; k < 128; k++) o.toCode.set(HEAPU32[(upperHalf >> 2) + k], 128 + k);
     o.queue.length = 0;
     o.listen(false);
     o.listen(true);

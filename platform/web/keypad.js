@@ -71,10 +71,7 @@
     var button = keyButton(event);
     if (button && !event.pointerType && event.detail === 0) type(button, false);
   });
-  // A long press is a held key, not a request for the context menu.
-  pad.addEventListener('contextmenu', function (event) {
-    event.preventDefault();
-  });
+  // A long press is a held key: the page cancels the context menu over the pad.
   // A page hidden in mid-press (another tab, the screen off) may never see the release.
   document.addEventListener('visibilitychange', function () {
     if (document.hidden) for (var id in held) release(id);

@@ -3,6 +3,7 @@
 #include "platform/backend.h"
 #include "platform/graph.h"
 #include "platform/kamenicky.h"
+#include "platform/keymap.h"
 #include "platform/palette.h"
 #include "platform/scale.h"
 
@@ -116,6 +117,26 @@ void EnterFullScreen() {
     fullScreen = true;
 }
 
+// Wine confines the pointer to a window that covers the screen, and keeps it confined after the
+// window has left full screen: the first click on the frame's buttons then goes to that
+// confinement, not to the frame. ClipCursor(nullptr) alone changes nothing there (the confinement
+// is the whole screen, as no confinement is); a clip one pixel short of the screen, away from the
+// pointer, and then none end it. On Windows the pointer stays where it is either way.
+void ReleasePointer() {
+    const RECT all{GetSystemMetrics(SM_XVIRTUALSCREEN), GetSystemMetrics(SM_YVIRTUALSCREEN),
+                   GetSystemMetrics(SM_XVIRTUALSCREEN) + GetSystemMetrics(SM_CXVIRTUALSCREEN),
+                   GetSystemMetrics(SM_YVIRTUALSCREEN) + GetSystemMetrics(SM_CYVIRTUALSCREEN)};
+    POINT pointer{all.left, all.top};
+    GetCursorPos(&pointer);
+    RECT almost = all;
+    if (pointer.x < all.right - 1)
+        almost.right -= 1;
+    else
+        almost.left += 1;
+    ClipCursor(&almost);
+    ClipCursor(nullptr);
+}
+
 // A framed window, centred in the monitor's usable area: twice the picture where that fits,
 // else the picture's own size, else as large as fits there.
 void EnterWindow() {
@@ -142,6 +163,7 @@ void EnterWindow() {
     SetWindowPos(window, HWND_NOTOPMOST, work.left + (workWidth - outerWidth) / 2,
                  work.top + (workHeight - outerHeight) / 2, outerWidth, outerHeight,
                  SWP_FRAMECHANGED | SWP_NOOWNERZORDER | SWP_SHOWWINDOW);
+    ReleasePointer();
     fullScreen = false;
 }
 
@@ -157,11 +179,6 @@ void ToggleFullScreen() {
     BackendHalt(0);
 }
 
-void PushExtended(uint8_t code) {
-    KeyboardPush(0);
-    KeyboardPush(code);
-}
-
 bool Held(int virtualKey) {
     return (GetKeyState(virtualKey) & 0x8000) != 0;
 }
@@ -171,110 +188,109 @@ bool AltGrHeld() {
     return Held(VK_RMENU) && Held(VK_LCONTROL);
 }
 
-// Ctrl or Alt turn a key into a shortcut, which the program has none of.
-bool ShortcutHeld() {
-    return !AltGrHeld() && (Held(VK_CONTROL) || Held(VK_MENU));
+keymap::Modifiers NativeModifiers() {
+    keymap::Modifiers modifiers;
+    modifiers.altGr = AltGrHeld();
+    modifiers.ctrl = !modifiers.altGr && Held(VK_CONTROL);
+    modifiers.alt = !modifiers.altGr && Held(VK_MENU);
+    modifiers.system = Held(VK_LWIN) || Held(VK_RWIN);
+    return modifiers;
 }
 
 // The ten keys of the number row: scan codes 2 to 11 on every layout, and the virtual keys
 // '1' to '0' on the layouts that Windows ships (Wine gives the scan codes of some layouts' keys
-// its own numbers, but their virtual keys right). With AltGr the key types the sign the layout
-// puts there, as in the window and the page.
-int NumberRowDigit(const MSG& message) {
-    if (message.message != WM_KEYDOWN || ShortcutHeld() || AltGrHeld())
-        return -1;
+// its own numbers, but their virtual keys right).
+keymap::Key RowKey(const MSG& message) {
     const auto flags = static_cast<unsigned>(message.lParam >> 16);
     const unsigned scanCode = flags & 0xFF;
     if ((flags & KF_EXTENDED) == 0 && scanCode >= 2 && scanCode <= 11)
-        return scanCode == 11 ? '0' : static_cast<int>('1' + scanCode - 2);
+        return keymap::RowKey(static_cast<int>(scanCode - 1) % 10);
     if (message.wParam >= '0' && message.wParam <= '9')
-        return static_cast<int>(message.wParam);
-    return -1;
+        return keymap::RowKey(static_cast<int>(message.wParam - '0'));
+    return keymap::Key::None;
 }
 
-// Keys without a character. Everything printable comes from WM_CHAR instead, except the number
-// row, which gives its digit whatever the layout and Shift say; so no key gives two codes.
+// The named key of a key press. With NumLock off the keypad gives the arrows and the keys beside
+// them as well.
+keymap::Key NativeKey(const MSG& message) {
+    if (keymap::Key row = RowKey(message); row != keymap::Key::None)
+        return row;
+    const auto key = static_cast<int>(message.wParam);
+    if (key >= VK_F1 && key <= VK_F12)
+        return keymap::FunctionKey(1 + (key - VK_F1));
+    switch (key) {
+    case VK_RETURN: // the keypad's Enter too
+        return keymap::Key::Enter;
+    case VK_ESCAPE:
+        return keymap::Key::Esc;
+    case VK_BACK:
+        return keymap::Key::Backspace;
+    case VK_TAB:
+        return keymap::Key::Tab;
+    case VK_UP:
+        return keymap::Key::Up;
+    case VK_DOWN:
+        return keymap::Key::Down;
+    case VK_LEFT:
+        return keymap::Key::Left;
+    case VK_RIGHT:
+        return keymap::Key::Right;
+    case VK_DELETE:
+        return keymap::Key::Delete;
+    case VK_HOME:
+        return keymap::Key::Home;
+    case VK_END:
+        return keymap::Key::End;
+    case VK_PRIOR:
+        return keymap::Key::PageUp;
+    case VK_NEXT:
+        return keymap::Key::PageDown;
+    case VK_INSERT:
+        return keymap::Key::Insert;
+    default:
+        return keymap::Key::None;
+    }
+}
+
+// What the key policy makes of a key press.
+keymap::Result PressCodes(const MSG& message) {
+    const bool repeated = (message.lParam & (1L << 30)) != 0;
+    return keymap::KeyCodes(NativeKey(message), NativeModifiers(), repeated,
+                            keymap::Surrounding::Windows);
+}
+
+// A key press that gives its codes itself: its character (the number row's sign on the layout,
+// Enter's control character) must not follow.
+bool GivesCodes(const MSG& message) {
+    return (message.message == WM_KEYDOWN || message.message == WM_SYSKEYDOWN) &&
+           PressCodes(message).outcome == keymap::Outcome::Codes;
+}
+
+void Push(const keymap::Result& result) {
+    for (uint8_t i = 0; i < result.count; ++i)
+        KeyboardPush(result.codes[i]);
+}
+
+// A key press. Everything printable comes from WM_CHAR instead, except the number row, which
+// gives its digit whatever the layout and Shift say; so no key gives two codes.
 void KeyDown(const MSG& message) {
     const bool repeated = (message.lParam & (1L << 30)) != 0;
-    if (int digit = NumberRowDigit(message); digit >= 0) {
-        KeyboardPush(static_cast<uint8_t>(digit));
-        return;
-    }
-    const auto key = static_cast<int>(message.wParam);
-    if (key == VK_F11) {
-        if (!repeated && !ShortcutHeld())
+    const keymap::Key key = NativeKey(message);
+    if (key == keymap::Key::F11) {
+        const keymap::Modifiers held = NativeModifiers();
+        if (!repeated && !held.ctrl && !held.alt && !held.system)
             ToggleFullScreen();
         return;
     }
-    if (ShortcutHeld())
-        return;
-    if (key >= VK_F1 && key <= VK_F10) {
-        PushExtended(static_cast<uint8_t>(59 + (key - VK_F1)));
-        return;
-    }
-    switch (key) {
-    case VK_RETURN: // the keypad's Enter too
-        KeyboardPush(13);
-        break;
-    case VK_ESCAPE:
-        // Resting on Esc must leave one level, not every level up to the end of the program.
-        if (!repeated)
-            KeyboardPush(27);
-        break;
-    case VK_BACK:
-        KeyboardPush(8);
-        break;
-    case VK_TAB:
-        KeyboardPush(9);
-        break;
-    // With NumLock off the keypad gives these as well.
-    case VK_UP:
-        PushExtended(72);
-        break;
-    case VK_DOWN:
-        PushExtended(80);
-        break;
-    case VK_LEFT:
-        PushExtended(75);
-        break;
-    case VK_RIGHT:
-        PushExtended(77);
-        break;
-    case VK_DELETE:
-        PushExtended(83);
-        break;
-    case VK_HOME:
-        PushExtended(71);
-        break;
-    case VK_END:
-        PushExtended(79);
-        break;
-    case VK_PRIOR:
-        PushExtended(73);
-        break;
-    case VK_NEXT:
-        PushExtended(81);
-        break;
-    case VK_INSERT:
-        PushExtended(82);
-        break;
-    case VK_F12:
-        PushExtended(134);
-        break;
-    default:
-        break;
-    }
+    Push(PressCodes(message));
 }
 
 // A typed character (UTF-16), in the Kamenicky code page; control characters came as keys.
 void Character(WPARAM unit) {
-    if (unit < 32 || unit == 127 || (unit >= 0xD800 && unit <= 0xDFFF))
+    if (unit >= 0xD800 && unit <= 0xDFFF)
         return;
-    if (Held(VK_CONTROL) && !AltGrHeld())
-        return;
-    int code = kam::FromUnicode(static_cast<char32_t>(unit));
-    if (code > 0)
-        KeyboardPush(static_cast<uint8_t>(code));
+    Push(keymap::TextCodes(static_cast<char32_t>(unit), NativeModifiers(),
+                           keymap::Surrounding::Windows));
 }
 
 LRESULT CALLBACK WindowProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
@@ -442,8 +458,7 @@ void BackendPump(int timeoutMs) {
                                     QS_ALLINPUT, MWMO_INPUTAVAILABLE);
     MSG message;
     while (window != nullptr && NextMessage(message)) {
-        // A number-row key gives its digit itself; its character must not follow.
-        if (NumberRowDigit(message) < 0)
+        if (!GivesCodes(message))
             TranslateMessage(&message);
         DispatchMessageW(&message);
     }

@@ -16,11 +16,14 @@ target_link_options(odhad_win32_static INTERFACE -static -static-libgcc -static-
 
 # --- resources: icon, version information, manifest -----------------------------------------
 set(ODHAD_WIN32_OUT ${CMAKE_CURRENT_BINARY_DIR}/win32)
+set(ODHAD_WIN32_ZIP_DIR ${ODHAD_WIN32_OUT}/zip) # what the zip holds, as it holds it
 string(REPLACE "." "," ODHAD_RC_VERSION_COMMAS "${PROJECT_VERSION}.0")
 set(ODHAD_RC_VERSION "${PROJECT_VERSION}.0")
 configure_file(${CMAKE_CURRENT_SOURCE_DIR}/platform/win32/odhad.manifest
                ${ODHAD_WIN32_OUT}/odhad.manifest @ONLY)
 set(ODHAD_RC_MANIFEST ${ODHAD_WIN32_OUT}/odhad.manifest)
+# The licence as the zip holds it (LICENSE.txt, below).
+set(ODHAD_RC_LICENSE ${ODHAD_WIN32_ZIP_DIR}/LICENSE.txt)
 if(ODHAD_WIN32_ICON)
   set(ODHAD_RC_ICON_LINE "1 ICON \"${ODHAD_WIN32_ICON}\"")
 else()
@@ -29,10 +32,12 @@ else()
 endif()
 configure_file(${CMAKE_CURRENT_SOURCE_DIR}/platform/win32/odhad.rc.in ${ODHAD_WIN32_OUT}/odhad.rc
                @ONLY)
+set(ODHAD_RC_DEPENDS ${ODHAD_RC_MANIFEST} ${ODHAD_RC_LICENSE})
 if(ODHAD_WIN32_ICON)
-  set_source_files_properties(${ODHAD_WIN32_OUT}/odhad.rc PROPERTIES
-    OBJECT_DEPENDS "${ODHAD_WIN32_ICON};${ODHAD_RC_MANIFEST}")
+  list(APPEND ODHAD_RC_DEPENDS ${ODHAD_WIN32_ICON})
 endif()
+set_source_files_properties(${ODHAD_WIN32_OUT}/odhad.rc PROPERTIES
+  OBJECT_DEPENDS "${ODHAD_RC_DEPENDS}")
 
 # --- the program ----------------------------------------------------------------------------
 add_executable(odhad WIN32 ${CMAKE_CURRENT_SOURCE_DIR}/app/main.cpp ${ODHAD_WIN32_OUT}/odhad.rc)
@@ -43,11 +48,15 @@ target_link_options(odhad PRIVATE -s)
 include(${CMAKE_CURRENT_SOURCE_DIR}/tests/windows/probe.cmake) # odhad_probe.exe, for the tests
 
 # --- the zip for teachers -------------------------------------------------------------------
-set(ODHAD_WIN32_ZIP_DIR ${ODHAD_WIN32_OUT}/zip)
 set(ODHAD_WIN32_ZIP ${CMAKE_CURRENT_BINARY_DIR}/odhad-${PROJECT_VERSION}-windows.zip)
-# Windows' Notepad wants CRLF line ends.
-configure_file(${CMAKE_CURRENT_SOURCE_DIR}/platform/win32/CTIMNE.txt
-               ${ODHAD_WIN32_ZIP_DIR}/CTIMNE.txt @ONLY NEWLINE_STYLE CRLF)
+# Windows' Notepad wants CRLF line ends; the Czech read-me also starts with UTF-8's byte-order
+# mark, without which Notepad before Windows 10 1903 reads it in the ANSI code page.
+set(ODHAD_WIN32_README_SOURCE ${CMAKE_CURRENT_SOURCE_DIR}/platform/win32/CTIMNE.txt)
+set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${ODHAD_WIN32_README_SOURCE})
+file(READ ${ODHAD_WIN32_README_SOURCE} ODHAD_WIN32_README)
+string(ASCII 239 187 191 ODHAD_UTF8_BOM)
+file(CONFIGURE OUTPUT ${ODHAD_WIN32_ZIP_DIR}/CTIMNE.txt CONTENT "${ODHAD_UTF8_BOM}${ODHAD_WIN32_README}"
+     @ONLY NEWLINE_STYLE CRLF)
 configure_file(${CMAKE_CURRENT_SOURCE_DIR}/LICENSE ${ODHAD_WIN32_ZIP_DIR}/LICENSE.txt @ONLY
                NEWLINE_STYLE CRLF)
 add_custom_command(

@@ -121,7 +121,7 @@ constexpr WaitState kStates[] = {
     {"bar task", "32", "Down Return"},
     {"pie task", "16", "Down Return"},
     {"typed answer", "28", "Down Return 4"},
-    {"results", "32", "Down Return Return"},
+    {"results", "32", "Down Return KP_Enter"}, // two Returns at once could be one held key
 };
 
 std::vector<Idle> MeasureIdle(XvfbSession& session, const std::string& program, double seconds) {

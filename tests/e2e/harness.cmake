@@ -10,3 +10,6 @@ target_link_libraries(xvfb_session PUBLIC platform_scale odhad_options)
 # What a window shows and which codes its keys give, checked the same way for every backend.
 add_library(window_checks STATIC ${CMAKE_CURRENT_LIST_DIR}/window_checks.cpp)
 target_link_libraries(window_checks PUBLIC xvfb_session GTest::gtest)
+# The key cases that every backend's tests run.
+target_compile_definitions(window_checks PRIVATE
+  ODHAD_KEY_CASES="${CMAKE_CURRENT_LIST_DIR}/../key_cases.txt")

@@ -1,16 +1,18 @@
 // A tiny program on the window backend for its tests: it draws a fixed picture, then prints every
 // key code it reads, one decimal number a line, until ESC.
 //
-//     sdl_probe [frame-file]
+//     sdl_probe [frame-file [--every-key]]
 //
 // With a frame file it also writes the drawn 640x480 colour numbers there before reading keys, so
-// a test can compare the screen with what was drawn.
+// a test can compare the screen with what was drawn. With --every-key ESC does not end it either:
+// closing the window does.
 #include "assets/resources.h"
 #include "platform/graph.h"
 #include "platform/kamenicky.h"
 #include "platform/keyboard.h"
 
 #include <cstdio>
+#include <cstring>
 
 namespace {
 
@@ -66,11 +68,12 @@ int main(int argc, char** argv) {
         CloseGraph();
         return 2;
     }
+    const bool everyKey = argc > 2 && std::strcmp(argv[2], "--every-key") == 0;
     for (;;) {
         uint8_t code = ReadKey();
         std::printf("%d\n", code);
         std::fflush(stdout);
-        if (code == 27)
+        if (code == keys::Esc && !everyKey)
             break;
     }
     CloseGraph();

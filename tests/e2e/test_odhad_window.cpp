@@ -2,10 +2,10 @@
 // screenshots compared with what the headless backend renders for the same keys and seed.
 #include "app/program_state.h"
 #include "platform/headless/headless.h"
+#include "platform/headless/program_driver.h"
 #include "platform/palette.h"
 #include "tests/e2e/window_checks.h"
 #include "tests/e2e/xvfb_session.h"
-#include "platform/headless/program_driver.h"
 
 #include <gtest/gtest.h>
 
@@ -51,8 +51,7 @@ TEST_P(OdhadWindowTest, MenuAndExerciseScreenAreWhatTheProgramDraws) {
     ExpectScreen(app, fit, headless::HeadlessPicture(keyscript::Down, kSeed),
                  "the pointer on row 2");
     app.Key("Return");
-    ExpectScreen(app, fit,
-                 headless::HeadlessPicture(keyscript::Down + keyscript::Enter, kSeed),
+    ExpectScreen(app, fit, headless::HeadlessPicture(keyscript::Down + keyscript::Enter, kSeed),
                  "the first task of percent practice");
     EXPECT_TRUE(Crisp(session.TakeScreenshot()));
     app.Key("Escape");
@@ -103,6 +102,29 @@ TEST(OdhadWindow, MenuAt1920x1080IsDoubledPixelForPixel) {
     EXPECT_EQ(shot.At(960, 59), 0u);
     EXPECT_EQ(shot.At(960, 1020), 0u);
     EXPECT_TRUE(Crisp(shot));
+    app.Key("Escape");
+    EXPECT_EQ(app.WaitExit(5000ms), 0) << app.Proc().Report();
+}
+
+// A finger resting on Enter confirms one answer: its auto-repeat neither leaves the results nor
+// scores attempts at the next task's starting answer. The space bar then moves on.
+TEST(OdhadWindow, AHeldEnterScoresOneAttemptAndTheSpaceBarMovesOn) {
+    XvfbSession session(640, 480);
+    App app = session.Launch(kOdhad, Seeded());
+    const PictureFit fit = PictureFit::Within(session.Screen());
+    std::string typed = keyscript::Down + keyscript::Enter;
+    app.Key("Down Return");
+    ExpectScreen(app, fit, headless::HeadlessPicture(typed, kSeed), "the first task");
+    HoldUntilRepeated(session, app, "Return");
+    typed += keyscript::Enter;
+    ExpectScreen(app, fit, headless::HeadlessPicture(typed, kSeed), "the results of one attempt");
+    app.Key("space");
+    typed += " ";
+    ExpectScreen(app, fit, headless::HeadlessPicture(typed, kSeed), "the next task");
+    // One at a time: two presses of a key that the server gives at once are one held key.
+    app.Key("Escape");
+    typed += keyscript::Esc;
+    ExpectScreen(app, fit, headless::HeadlessPicture(typed, kSeed), "the menu");
     app.Key("Escape");
     EXPECT_EQ(app.WaitExit(5000ms), 0) << app.Proc().Report();
 }
@@ -215,8 +237,7 @@ TEST(OdhadWindow, TheNumberRowTypesDigitsOnACzechLayoutWithOrWithoutShift) {
     const PictureFit fit = PictureFit::Within(session.Screen());
     std::string keys = Down + Enter;
     app.Key("Down Return");
-    ExpectScreen(app, fit, headless::HeadlessPicture(keys, kBarEstimateSeed),
-                 "the typed task");
+    ExpectScreen(app, fit, headless::HeadlessPicture(keys, kBarEstimateSeed), "the typed task");
     // Without Shift these keys give "č ě" on this layout; the pupil means 4 and 2.
     const std::pair<const char*, const char*> ways[] = {
         {"ccaron ecaron", "the number row"},
@@ -296,7 +317,9 @@ std::vector<WaitCase> Waits() {
         {"bar task", kBarAdjustSeed, "Down Return", Down + Enter},
         {"pie task", kPieAdjustSeed, "Down Return", Down + Enter},
         {"typed answer", kBarEstimateSeed, "Down Return 4", Down + Enter + "4"},
-        {"results", kBarAdjustSeed, "Down Return Return", Down + Enter + Enter},
+        // Two presses of a key that the server gives at once are one held key, which would
+        // count once: the keypad's Enter is another key.
+        {"results", kBarAdjustSeed, "Down Return KP_Enter", Down + Enter + Enter},
     };
 }
 

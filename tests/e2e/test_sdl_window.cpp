@@ -232,6 +232,30 @@ TEST(WindowKeys, HeldKeysRepeatWithOrWithoutACharacter) {
                               });
 }
 
+// The table of key cases that every backend's tests run, on each of its layouts.
+class WindowKeyTable : public ::testing::TestWithParam<std::string> {};
+
+TEST_P(WindowKeyTable, GivesTheCodesOfTheKeyCases) {
+    XvfbSession session(640, 480);
+    session.SetKeyboardLayout(GetParam());
+    TempDir dir;
+    LaunchOptions options;
+    options.args = {dir.File("frame"), "--every-key"};
+    App app = session.Launch(kProbe, options);
+    std::vector<key_cases::KeyCase> cases;
+    for (const key_cases::KeyCase& c : KeyCases())
+        if (c.layout == GetParam())
+            cases.push_back(c);
+    ASSERT_FALSE(cases.empty());
+    ExpectKeyCases(session, app, cases);
+    app.Close();
+    EXPECT_EQ(app.WaitExit(5s), 0);
+    EXPECT_EQ(app.Proc().Stderr(), "");
+}
+
+INSTANTIATE_TEST_SUITE_P(Layouts, WindowKeyTable, ::testing::Values("us", "cz"),
+                         [](const auto& info) { return info.param; });
+
 // --- Ending -------------------------------------------------------------------------------
 
 struct EndCase {

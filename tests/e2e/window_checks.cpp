@@ -2,10 +2,13 @@
 
 #include "platform/palette.h"
 
+#include <cctype>
 #include <cstdio>
 #include <iterator>
+#include <map>
 #include <set>
 #include <sstream>
+#include <stdexcept>
 #include <thread>
 
 namespace e2e {
@@ -187,6 +190,153 @@ void ExpectHeldKeysRepeat(App& app, const std::vector<HeldKey>& keys,
         ASSERT_EQ(got.size() % once.size(), 0u);
         for (std::size_t i = 0; i < got.size(); i += once.size())
             EXPECT_EQ(std::vector<int>(got.begin() + i, got.begin() + i + once.size()), once);
+    }
+}
+
+std::vector<key_cases::KeyCase> KeyCases() {
+    return key_cases::Read(ODHAD_KEY_CASES);
+}
+
+namespace {
+
+// xdotool's name of a key by its place, on a layout: the X key symbol that the layout puts there.
+std::string XKeyName(const key_cases::KeyCase& c) {
+    static const std::map<std::string, std::string> named = {
+        {"Enter", "Return"},     {"NumpadEnter", "KP_Enter"},
+        {"Escape", "Escape"},    {"Backspace", "BackSpace"},
+        {"Tab", "Tab"},          {"ArrowUp", "Up"},
+        {"ArrowDown", "Down"},   {"ArrowLeft", "Left"},
+        {"ArrowRight", "Right"}, {"Delete", "Delete"},
+        {"Home", "Home"},        {"End", "End"},
+        {"PageUp", "Prior"},     {"PageDown", "Next"},
+        {"Insert", "Insert"},    {"Space", "space"},
+        {"Comma", "comma"},      {"Period", "period"},
+    };
+    static const std::map<std::string, std::map<std::string, std::string>> byLayout = {
+        {"us", {{"Slash", "slash"}, {"Semicolon", "semicolon"}, {"BracketLeft", "bracketleft"}}},
+        {"cz", {{"Slash", "minus"}, {"Semicolon", "uring"}, {"BracketLeft", "uacute"}}},
+    };
+    static const std::map<std::string, std::vector<std::string>> numberRow = {
+        {"us", {"0", "1", "2", "3", "4", "5", "6", "7", "8", "9"}},
+        {"cz",
+         {"eacute", "plus", "ecaron", "scaron", "ccaron", "rcaron", "zcaron", "yacute", "aacute",
+          "iacute"}},
+    };
+    std::string name;
+    if (auto it = named.find(c.place); it != named.end())
+        name = it->second;
+    else if (c.place.size() == 4 && c.place.starts_with("Key"))
+        name = std::string(1, static_cast<char>(std::tolower(c.place[3])));
+    else if (c.place.size() == 6 && c.place.starts_with("Digit"))
+        name = numberRow.at(c.layout).at(static_cast<std::size_t>(c.place[5] - '0'));
+    else if (c.place.size() >= 2 && c.place[0] == 'F' && std::isdigit(c.place[1]))
+        name = c.place;
+    else if (auto row = byLayout.at(c.layout).find(c.place); row != byLayout.at(c.layout).end())
+        name = row->second;
+    else
+        throw std::runtime_error("no X key for " + c.place);
+    return name;
+}
+
+// xdotool's names of the case's modifier keys.
+std::vector<std::string> XModifiers(const key_cases::KeyCase& c) {
+    std::vector<std::string> names;
+    for (const char* modifier : {"shift", "ctrl", "alt"})
+        if (c.Has(modifier))
+            names.push_back(modifier);
+    if (c.Has("altgr"))
+        names.push_back("ISO_Level3_Shift");
+    return names;
+}
+
+} // namespace
+
+void HoldUntilRepeated(const XvfbSession& session, App& app, const std::string& key,
+                       std::chrono::milliseconds within) {
+    // Another client that watches the window's key presses sees them as the program gets them.
+    Process watcher = Process::Spawn({"xev", "-id", app.Window(), "-event", "keyboard"},
+                                     {{{"DISPLAY", session.Display()}}, "", -1});
+    app.KeyDown(key);
+    try {
+        watcher.WaitForStdout(
+            [&](const std::string& out) {
+                int presses = 0;
+                for (auto at = out.find("KeyPress event"); at != std::string::npos;
+                     at = out.find("KeyPress event", at + 1))
+                    ++presses;
+                return presses >= 3;
+            },
+            within, "the server to repeat " + key);
+    } catch (...) {
+        app.KeyUp(key);
+        throw;
+    }
+    app.KeyUp(key);
+}
+
+void ExpectKeyCases(const XvfbSession& session, App& app,
+                    const std::vector<key_cases::KeyCase>& cases, std::chrono::milliseconds each) {
+    constexpr int kMarker = 'x';
+    constexpr std::size_t kRepeats = 3;
+    auto lines = [&] { return CompleteLines(app.Proc().Stdout()).size(); };
+    std::size_t seen = lines();
+    for (const key_cases::KeyCase& c : cases) {
+        SCOPED_TRACE(c.Name());
+        const std::vector<std::string> modifiers = XModifiers(c);
+        std::string key;
+        for (const std::string& modifier : modifiers)
+            key += modifier + "+";
+        key += XKeyName(c);
+        if (c.held) {
+            // The modifiers go down first and up last: a repeat between the key's release and
+            // theirs would be the key's without them.
+            for (const std::string& modifier : modifiers)
+                app.KeyDown(modifier);
+            if (c.repeat.empty()) {
+                HoldUntilRepeated(session, app, XKeyName(c), each);
+            } else {
+                app.KeyDown(XKeyName(c));
+                const std::size_t until = seen + c.press.size() + kRepeats * c.repeat.size();
+                app.Proc().WaitForStdout(
+                    [&](const std::string& out) { return CompleteLines(out).size() >= until; },
+                    each, "the press and repeats of " + key);
+                app.KeyUp(XKeyName(c));
+            }
+            for (const std::string& modifier : modifiers)
+                app.KeyUp(modifier);
+        } else {
+            app.Key(key);
+        }
+        app.Key("x");
+        std::vector<int> got;
+        app.Proc().WaitForStdout(
+            [&](const std::string& out) {
+                auto all = CompleteLines(out);
+                for (std::size_t i = seen; i < all.size(); ++i)
+                    if (std::stoi(all[i]) == kMarker) {
+                        got = Codes(all, seen, i);
+                        seen = i + 1;
+                        return true;
+                    }
+                return false;
+            },
+            each, "the codes of " + key);
+        if (!c.held) {
+            EXPECT_EQ(got, c.press);
+            continue;
+        }
+        ASSERT_GE(got.size(), c.press.size());
+        EXPECT_EQ(std::vector<int>(got.begin(), got.begin() + c.press.size()), c.press);
+        std::vector<int> repeats(got.begin() + c.press.size(), got.end());
+        if (c.repeat.empty()) {
+            EXPECT_EQ(repeats, std::vector<int>{}) << "its repeats count";
+            continue;
+        }
+        EXPECT_GE(repeats.size(), kRepeats * c.repeat.size());
+        ASSERT_EQ(repeats.size() % c.repeat.size(), 0u);
+        for (std::size_t i = 0; i < repeats.size(); i += c.repeat.size())
+            EXPECT_EQ(std::vector<int>(repeats.begin() + i, repeats.begin() + i + c.repeat.size()),
+                      c.repeat);
     }
 }
 

@@ -3,6 +3,7 @@
 #pragma once
 
 #include "tests/e2e/xvfb_session.h"
+#include "tests/key_cases.h"
 
 #include <gtest/gtest.h>
 
@@ -70,5 +71,22 @@ struct HeldKey {
 // marker key, and expects the codes before the marker's to be whole repeats of one press.
 void ExpectHeldKeysRepeat(App& app, const std::vector<HeldKey>& keys,
                           std::chrono::milliseconds each = std::chrono::seconds(5));
+
+// Holds the key down until the server has sent the window its press and auto-repeats, three
+// presses in all, then lets it go: for a key whose repeats the program may ignore.
+void HoldUntilRepeated(const XvfbSession& session, App& app, const std::string& key,
+                       std::chrono::milliseconds within = std::chrono::seconds(5));
+
+// The table of key cases (tests/key_cases.txt).
+std::vector<key_cases::KeyCase> KeyCases();
+
+// Sends each case of the table as real key events on the session's layout and expects its codes.
+// A held key stays down until the server's auto-repeat has repeated it at least three times
+// (for one whose repeats give nothing, as another client watching the window sees): then its
+// press's codes and whole repeats follow. The program prints each code it reads and ESC does
+// not end it.
+void ExpectKeyCases(const XvfbSession& session, App& app,
+                    const std::vector<key_cases::KeyCase>& cases,
+                    std::chrono::milliseconds each = std::chrono::seconds(5));
 
 } // namespace e2e

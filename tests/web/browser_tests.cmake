@@ -41,10 +41,10 @@ add_custom_target(odhad_web_test_modules
 # Whatever ctest runs, the page, the reference tool and the test modules are up to date first.
 add_test(NAME web.prepare
          COMMAND ${CMAKE_COMMAND} --build ${CMAKE_BINARY_DIR}
-                 --target odhad_web odhad_web_reference odhad_web_test_modules)
+                 --target odhad_web odhad_web_app odhad_web_reference odhad_web_test_modules)
 set_tests_properties(web.prepare PROPERTIES FIXTURES_SETUP odhad_web LABELS web TIMEOUT 900)
 
-foreach(name screens play page touch performance)
+foreach(name screens play page touch app performance)
   add_test(NAME web.${name}
            COMMAND ${ODHAD_NODE} --test ${CMAKE_CURRENT_LIST_DIR}/${name}.test.mjs)
   set_tests_properties(web.${name} PROPERTIES
@@ -59,6 +59,10 @@ add_test(NAME web.fit_picture
          COMMAND ${ODHAD_NODE} --test ${CMAKE_CURRENT_LIST_DIR}/fit_picture.test.mjs)
 set_tests_properties(web.fit_picture PROPERTIES LABELS web TIMEOUT 60)
 
+# The folder for a web server, and the script that writes it, for the test's changed builds.
+set_property(TEST web.app APPEND PROPERTY ENVIRONMENT
+  "ODHAD_APP_DIR=${ODHAD_WEB_APP_DIR}" "ODHAD_APP_ICONS=${ODHAD_WEB_APP_ICONS}"
+  "ODHAD_APP_SCRIPT=${ODHAD_WEB_APP_SCRIPT}" "ODHAD_CMAKE=${CMAKE_COMMAND}")
 # Measured alone, so that other tests do not take the machine it measures; its limits on time
 # make it a perf test, which the README's test command leaves out.
 set_tests_properties(web.performance PROPERTIES RUN_SERIAL TRUE LABELS "web;perf")

@@ -3,6 +3,7 @@
 import assert from 'node:assert/strict';
 import fs from 'node:fs';
 import http from 'node:http';
+import { fileURLToPath } from 'node:url';
 import { after, before, describe, it } from 'node:test';
 
 import {
@@ -27,6 +28,28 @@ import {
 // Seeds whose first task of percent practice (ArrowDown, Enter in the menu) is of one kind.
 const BAR_ADJUST_SEED = 32; // a bar of 500 pixels
 const BAR_ESTIMATE_SEED = 28;
+
+// The key cases that every backend's tests run (tests/key_cases.txt, which says what each field
+// means).
+function readKeyCases() {
+  const text = fs.readFileSync(fileURLToPath(new URL('../key_cases.txt', import.meta.url)), 'utf8');
+  const codes = (field) => (field === '-' ? [] : field.split(',').map(Number));
+  return text.split('\n').flatMap((line, i) => {
+    if (line.startsWith('#') || !line.trim()) return [];
+    const [place, modifiers, press, layout, types, held, page] = line.trim().split(/\s+/);
+    const [first, repeat] = held.split('/');
+    return [{
+      name: `line ${i + 1}: ${modifiers === '-' ? '' : modifiers + '+'}${place} ${press} (${layout})`,
+      place,
+      modifiers: modifiers === '-' ? [] : modifiers.split('+'),
+      held: press === 'held',
+      types: types === 'none' ? '' : types === '\u2423' ? ' ' : types,
+      press: codes(first),
+      repeat: repeat === undefined ? [] : codes(repeat),
+      browserKeeps: page === 'browser',
+    }];
+  });
+}
 
 async function endShown(page) {
   return page.evaluate(() => !document.getElementById('end').hidden);
@@ -113,9 +136,10 @@ describe('the page', () => {
       window.addEventListener('keydown', (event) => window.seen.push([event.key, event.defaultPrevented]));
     });
     const taken = ['ArrowDown', 'ArrowUp', 'ArrowLeft', 'ArrowRight', 'Backspace', 'Delete', 'Digit4', 'Shift+Digit7',
-                   'KeyS', 'KeyX', 'Shift+KeyS'];
-    const left = ['F5', 'F6', 'F1', 'F12', 'Space', 'PageDown', 'PageUp', 'Home', 'End', 'Insert', 'Slash',
-                  'Quote', 'Comma', 'Control+KeyA', 'Control+Digit1', 'Alt+KeyF', 'Alt+ArrowLeft', 'Shift+Tab'];
+                   'KeyS', 'KeyX', 'Shift+KeyS', 'Space', 'PageDown', 'PageUp', 'Home', 'End', 'Insert', 'Slash',
+                   'Quote', 'Comma', 'Shift+Period'];
+    const left = ['F5', 'F6', 'F1', 'F12', 'Control+KeyA', 'Control+Digit1', 'Alt+KeyF', 'Alt+ArrowLeft',
+                  'Shift+Tab', 'Tab'];
     for (const key of [...taken, ...left]) await press(page, key);
     const seen = (await page.evaluate(() => window.seen)).filter(([key]) => !['Shift', 'Control', 'Alt'].includes(key));
     assert.equal(seen.length, taken.length + left.length);
@@ -150,6 +174,8 @@ describe('the page', () => {
       [{ key: 'ArrowDown', repeat: true }, [0, 80]],
       [{ key: 'Backspace', repeat: true }, [8]],
       [{ key: 'Escape', repeat: true }, []],
+      [{ key: 'Enter', repeat: true }, []],
+      [{ key: 'Enter', code: 'NumpadEnter', repeat: true }, []],
       // The number row gives its digit on every layout, with or without Shift; the keypad too.
       [{ key: '7', code: 'Digit7' }, [55]],
       [{ key: 'č', code: 'Digit4' }, [52]],
@@ -171,24 +197,32 @@ describe('the page', () => {
       [{ key: 'ł' }, []],
       // AltGr types, even where it comes as Ctrl+Alt, also on the number row.
       [{ key: 'ß', ctrlKey: true, altKey: true, altGraph: true }, [0xe1]],
-      [{ key: '@', code: 'Digit2', altGraph: true }, null],
-      // Not the program's: shortcuts, signs, dead keys, composition, keys it does not act on.
+      [{ key: '@', code: 'Digit2', altGraph: true }, [64]],
+      [{ key: '@', code: 'Digit2', ctrlKey: true, altKey: true, altGraph: true }, [64]],
+      // Signs, the blank and the keys beside the arrows, as in the window.
+      [{ key: ' ' }, [32]],
+      [{ key: '/' }, [47]],
+      [{ key: ':', code: 'Period', shiftKey: true }, [58]],
+      [{ key: ',', code: 'NumpadDecimal' }, [44]],
+      [{ key: 'Home' }, [0, 71]],
+      [{ key: 'End' }, [0, 79]],
+      [{ key: 'PageUp' }, [0, 73]],
+      [{ key: 'PageDown' }, [0, 81]],
+      [{ key: 'Insert' }, [0, 82]],
+      [{ key: 'ArrowUp', code: 'Numpad8' }, [0, 72]],
+      // Taken, typing nothing: signs the code page lacks.
+      [{ key: '€' }, []],
+      [{ key: '😀' }, []],
+      // Not the program's: shortcuts, dead keys, composition, keys the browser has a use for.
+      [{ key: 'ArrowDown', altGraph: true }, null],
+      [{ key: ' ', ctrlKey: true }, null],
       [{ key: 's', ctrlKey: true }, null],
       [{ key: '4', code: 'Digit4', ctrlKey: true }, null],
       [{ key: 'r', metaKey: true }, null],
       [{ key: 'f', altKey: true }, null],
       [{ key: 'ArrowDown', altKey: true }, null],
-      [{ key: ' ' }, null],
-      [{ key: '/' }, null],
-      [{ key: ',', code: 'NumpadDecimal' }, null],
-      [{ key: '€' }, null],
-      [{ key: '😀' }, null],
       [{ key: 'Tab' }, null],
-      [{ key: 'Home' }, null],
-      [{ key: 'End' }, null],
-      [{ key: 'PageUp' }, null],
-      [{ key: 'PageDown' }, null],
-      [{ key: 'Insert' }, null],
+      [{ key: 'Tab', shiftKey: true }, null],
       [{ key: 'F1' }, null],
       [{ key: 'F5' }, null],
       [{ key: 'F6' }, null],
@@ -201,6 +235,65 @@ describe('the page', () => {
       [{ key: 'Unidentified' }, null],
     ];
     for (const [event, want] of expected) assert.deepEqual(await codes(event), want, JSON.stringify(event));
+    await page.close();
+  });
+
+  it('gives the codes of the key cases that every backend runs, and keeps from the browser what it takes', async () => {
+    const cases = readKeyCases();
+    assert.ok(cases.length > 0);
+    const page = await openPage(browser);
+    await waitForMenu(page, 1);
+    // The program hears nothing of these keys: only their codes and the browser's part are read.
+    await page.evaluate(() => (Module.odhad.queueLimit = 0));
+    for (const c of cases) {
+      const base = {
+        key: c.types || (c.place === 'NumpadEnter' ? 'Enter' : c.place),
+        code: c.place,
+        shiftKey: c.modifiers.includes('shift'),
+        ctrlKey: c.modifiers.includes('ctrl'),
+        altKey: c.modifiers.includes('alt'),
+        altGraph: c.modifiers.includes('altgr'),
+      };
+      const presses = c.held ? [[false, c.press], [true, c.repeat]] : [[false, c.press]];
+      for (const [repeat, codes] of presses) {
+        const want = c.browserKeeps ? null : codes;
+        const got = await page.evaluate((e) => {
+          const event = new KeyboardEvent('keydown', { bubbles: true, cancelable: true, ...e });
+          if (e.altGraph) Object.defineProperty(event, 'getModifierState', { value: (name) => name === 'AltGraph' });
+          const codes = Module.odhad.codesFor(event);
+          window.dispatchEvent(event);
+          return { codes, prevented: event.defaultPrevented };
+        }, { ...base, repeat });
+        const what = `${c.name}${repeat ? ', a repeat' : ''}`;
+        assert.deepEqual(got.codes, want, what);
+        assert.equal(got.prevented, want !== null, `${what}: kept from the browser`);
+      }
+    }
+    await page.evaluate(() => (Module.odhad.queueLimit = 65536));
+    await press(page, 'ArrowDown');
+    await waitForMenu(page, 2);
+    assert.deepEqual(page.problems, []);
+    await page.close();
+  });
+
+  it('scores a held Enter once, and moves on from the results with the space bar', async () => {
+    const seed = BAR_ADJUST_SEED;
+    const page = await openPage(browser, { url: fileUrl(`?seed=${seed}`) });
+    await waitForMenu(page, 1);
+    await press(page, 'ArrowDown', 'Enter');
+    const { down, enter } = keyCodes;
+    // Enter held on the task: it scores, and its auto-repeat neither leaves the results nor
+    // scores again.
+    await page.keyboard.down('Enter');
+    for (let i = 0; i < 30; ++i) await page.keyboard.down('Enter'); // the auto-repeat
+    await page.keyboard.up('Enter');
+    await settle(page);
+    let typed = [...down, ...enter, ...enter];
+    await waitForPicture(page, referenceScreen(seed, 'held-enter-results', typed), 'the results of one attempt');
+    await press(page, 'Space');
+    typed = [...typed, 32];
+    await waitForPicture(page, referenceScreen(seed, 'space-next-task', typed), 'the next task after the space bar');
+    assert.deepEqual(page.problems, []);
     await page.close();
   });
 

@@ -34,6 +34,11 @@ export function launch() {
   return chromium.launch({ executablePath: setting('ODHAD_CHROMIUM') });
 }
 
+// A browser context with a profile in userDataDir, as a user's, where pages can be installed.
+export function launchProfile(userDataDir) {
+  return chromium.launchPersistentContext(userDataDir, { executablePath: setting('ODHAD_CHROMIUM') });
+}
+
 // Polls until check() gives something truthy, which it returns; fails after timeoutMs with what
 // describe() says about the last try.
 export async function waitFor(check, { timeoutMs = 5000, what = 'the condition', describe } = {}) {

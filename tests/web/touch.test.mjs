@@ -115,6 +115,49 @@ async function endText(page) {
   return page.evaluate(() => (document.getElementById('end').hidden ? '' : document.getElementById('end').innerText));
 }
 
+// The 16 colours the picture may show behind the page's corner buttons.
+const PALETTE = [
+  0x000000, 0x0000aa, 0x00aa00, 0x00aaaa, 0xaa0000, 0xaa00aa, 0xaa5500, 0xaaaaaa,
+  0x555555, 0x5555ff, 0x55ff55, 0x55ffff, 0xff5555, 0xff55ff, 0xffff55, 0xffffff,
+].map((rgb) => [rgb >> 16, (rgb >> 8) & 255, rgb & 255]);
+
+// The contrast ratio of two colours, as WCAG reckons it (1 to 21).
+function contrast(a, b) {
+  const luminance = (rgb) => {
+    const [r, g, b] = rgb.map((c) => {
+      const s = c / 255;
+      return s <= 0.04045 ? s / 12.92 : ((s + 0.055) / 1.055) ** 2.4;
+    });
+    return 0.2126 * r + 0.7152 * g + 0.0722 * b;
+  };
+  const [light, dark] = [luminance(a), luminance(b)].sort((x, y) => y - x);
+  return (light + 0.05) / (dark + 0.05);
+}
+
+// The page's pixels in clip (CSS pixels, one device pixel each) as the browser shows them.
+async function screenPixels(page, clip) {
+  const png = (await page.screenshot({ clip })).toString('base64');
+  const data = await page.evaluate(async (png) => {
+    const image = new Image();
+    image.src = 'data:image/png;base64,' + png;
+    await image.decode();
+    const canvas = document.createElement('canvas');
+    canvas.width = image.width;
+    canvas.height = image.height;
+    const context = canvas.getContext('2d');
+    context.drawImage(image, 0, 0);
+    return Array.from(context.getImageData(0, 0, image.width, image.height).data);
+  }, png);
+  return {
+    at: (x, y) => {
+      const i = 4 * ((Math.round(y) - clip.y) * clip.width + (Math.round(x) - clip.x));
+      return data.slice(i, i + 3);
+    },
+  };
+}
+
+const CORNER_BUTTONS = [['the full-screen button', '#fullscreen'], ["the pad's button", '#pad-toggle']];
+
 describe('the page on a touch screen', () => {
   let browser;
   let reference;
@@ -190,6 +233,157 @@ describe('the page on a touch screen', () => {
     });
   }
 
+  for (const viewport of [LANDSCAPE, PORTRAIT]) {
+    it(`gives the corner buttons a fingertip's size and a 3:1 contrast over every colour at ${viewport.width}x${viewport.height}`, async () => {
+      const page = await touchPage(browser, { viewport });
+      for (const padShown of [true, false]) {
+        const state = padShown ? 'with the pad' : 'without the pad';
+        if (!padShown) {
+          const toggle = await centre(page.locator('#pad-toggle'));
+          await page.touchscreen.tap(toggle.x, toggle.y);
+          await waitFor(async () => !(await page.locator('#pad').isVisible()), { what: 'the pad to hide' });
+        }
+        const boxes = [];
+        for (const [name, selector] of CORNER_BUTTONS) {
+          const b = await box(page.locator(selector));
+          assert.ok(b.width >= 48 && b.height >= 48, `${name} is ${b.width}x${b.height} ${state}`);
+          assert.ok(b.x >= 0 && b.y >= 0 && b.x + b.width <= viewport.width && b.y + b.height <= viewport.height,
+            `${name} is outside the window ${state}`);
+          // A finger anywhere on it meets the button itself, nothing laid over it.
+          const inset = [[1, 1], [b.width - 2, 1], [1, b.height - 2], [b.width - 2, b.height - 2]];
+          const hits = await page.evaluate(({ selector, points }) =>
+            points.map(([x, y]) => !!document.elementFromPoint(x, y)?.closest(selector)),
+          { selector, points: inset.map(([dx, dy]) => [b.x + dx, b.y + dy]) });
+          assert.deepEqual(hits, [true, true, true, true], `a touch at the corners of ${name} ${state}`);
+          boxes.push([name, b]);
+        }
+        assert.ok(!overlap(boxes[0][1], boxes[1][1]), `the corner buttons overlap ${state}`);
+
+        // What is behind a button: the picture in each of its colours, or the black around it
+        // (then one look is enough).
+        const left = Math.max(0, Math.min(...boxes.map(([, b]) => b.x)) - 8);
+        const right = Math.min(viewport.width, Math.max(...boxes.map(([, b]) => b.x + b.width)) + 8);
+        const top = Math.max(0, Math.min(...boxes.map(([, b]) => b.y)) - 8);
+        const bottom = Math.min(viewport.height, Math.max(...boxes.map(([, b]) => b.y + b.height)) + 8);
+        const clip = { x: left, y: top, width: right - left, height: bottom - top };
+        const overPicture = overlap(await box(page.locator('#screen')), clip);
+        for (const colour of overPicture ? PALETTE : [BLACK]) {
+          await page.evaluate((rgb) => {
+            const context = document.getElementById('screen').getContext('2d');
+            context.fillStyle = `rgb(${rgb.join(',')})`;
+            context.fillRect(0, 0, 640, 480);
+          }, colour);
+          const shot = await screenPixels(page, clip);
+          for (const [name, b] of boxes) {
+            const where = `${name} ${overPicture ? `over the picture in rgb(${colour})` : 'over black'} ${state}`;
+            const cx = b.x + b.width / 2;
+            const cy = b.y + b.height / 2;
+            // At the middle of each side: the button's edge against what lies 4 pixels outside.
+            for (const [side, outside, inward] of [
+              ['top', [cx, b.y - 4], (d) => [cx, b.y + d]],
+              ['bottom', [cx, b.y + b.height + 3], (d) => [cx, b.y + b.height - 1 - d]],
+              ['left', [b.x - 4, cy], (d) => [b.x + d, cy]],
+              ['right', [b.x + b.width + 3, cy], (d) => [b.x + b.width - 1 - d, cy]],
+            ]) {
+              const behind = shot.at(...outside);
+              const edge = Math.max(...[0, 1, 2, 3, 4].map((d) => contrast(shot.at(...inward(d)), behind)));
+              assert.ok(edge >= 3, `the ${side} edge of ${where} stands out at ${edge.toFixed(2)}:1 from rgb(${behind})`);
+            }
+            // The icon against the button's own face.
+            const face = shot.at(b.x + 5, cy);
+            let icon = 0;
+            for (let y = cy - 12; y < cy + 12; ++y)
+              for (let x = cx - 12; x < cx + 12; ++x) if (contrast(shot.at(x, y), face) >= 3) ++icon;
+            assert.ok(icon >= 40, `${where}: ${icon} pixels of its icon stand out from its face rgb(${face})`);
+          }
+        }
+      }
+      assert.deepEqual(page.problems, []);
+      await closePage(page);
+    });
+  }
+
+  // A long press of a finger or pen comes to the page as the same contextmenu event as a right-click.
+  it("opens no browser menu from a right-click or long press over the picture, the pad or the page's buttons", async () => {
+    const page = await touchPage(browser, { viewport: PORTRAIT });
+    await waitForMenu(page, 1);
+    // Whether the browser would show its menu: the event's default is left to it.
+    await page.evaluate(() => {
+      window.menus = [];
+      window.addEventListener('contextmenu', (event) => window.menus.push(event.defaultPrevented));
+    });
+    const cdp = await page.context().newCDPSession(page);
+    const menuAt = async ({ x, y }, pointerType) => {
+      const before = await page.evaluate(() => window.menus.length);
+      if (pointerType === 'mouse') {
+        await page.mouse.click(x, y, { button: 'right' });
+      } else {
+        for (const type of ['mousePressed', 'mouseReleased'])
+          await cdp.send('Input.dispatchMouseEvent', { type, x, y, button: 'right', clickCount: 1, pointerType });
+      }
+      await waitFor(() => page.evaluate((n) => window.menus.length > n, before), { what: 'the contextmenu event' });
+      return !(await page.evaluate(() => window.menus.at(-1)));
+    };
+    const canvas = await box(page.locator('#screen'));
+    // Between the keys 1 and 2, side by side in every arrangement of the pad.
+    const one = await box(padKey(page, '1'));
+    const two = await box(padKey(page, '2'));
+    const between = { x: (one.x + one.width + two.x) / 2, y: one.y + one.height / 2 };
+    assert.equal(await page.evaluate(({ x, y }) => document.elementFromPoint(x, y).id, between), 'pad');
+    const cases = [
+      ['the picture', await centre(page.locator('#screen')), false],
+      ['a key of the pad', await centre(padKey(page, '5')), false],
+      ['the pad between two keys', between, false],
+      ["the pad's button", await centre(page.locator('#pad-toggle')), false],
+      ['the full-screen button', await centre(page.locator('#fullscreen')), false],
+      // Nothing of the page's is there: the browser's menu as anywhere else.
+      ['the black above the picture', { x: canvas.x + canvas.width / 2, y: canvas.y / 2 }, true],
+    ];
+    assert.ok(canvas.y > 100, 'no black above the picture');
+    await recordCodes(page);
+    for (const pointerType of ['mouse', 'pen']) {
+      for (const [what, at, menu] of cases)
+        assert.equal(await menuAt(at, pointerType), menu, `a ${pointerType}'s right-click over ${what}`);
+      if (pointerType === 'mouse') assert.deepEqual(await takeCodes(page), [], "a mouse's right-click typed a key");
+    }
+    // On the end screen the button to start again has no menu, its text keeps the browser's, to be
+    // copied.
+    await page.keyboard.press('Escape');
+    await waitFor(() => endText(page), { what: 'the end screen' });
+    assert.equal(await menuAt(await centre(page.locator('#restart')), 'mouse'), false, 'over the button to start again');
+    assert.equal(await menuAt(await centre(page.locator('#about')), 'mouse'), true, "over the end screen's text");
+    await cdp.detach();
+    assert.deepEqual(page.problems, []);
+    await closePage(page);
+  });
+
+  it("shows a tapped key in the pad's own style only, without the browser's tap highlight", async () => {
+    const page = await touchPage(browser);
+    await waitForMenu(page, 1);
+    const highlights = await page.evaluate(() =>
+      ['#screen', '#pad-toggle', '#fullscreen', '#restart', ...Array.from(document.querySelectorAll('#pad button'), (b) => `#pad button[data-key="${b.dataset.key}"]`)]
+        .map((selector) => [selector, getComputedStyle(document.querySelector(selector)).webkitTapHighlightColor]));
+    for (const [selector, colour] of highlights)
+      assert.match(colour, /^rgba\(\d+, \d+, \d+, 0\)$|^transparent$/, `the tap highlight of ${selector}`);
+
+    // Its face while held, and after the tap, away from its label.
+    const key = await box(padKey(page, '5'));
+    const face = { x: key.x + 6, y: key.y + key.height / 2 };
+    const clip = { x: Math.floor(face.x), y: Math.floor(face.y), width: 1, height: 1 };
+    const faceColour = async () => (await screenPixels(page, clip)).at(clip.x, clip.y);
+    const released = await faceColour();
+    const cdp = await page.context().newCDPSession(page);
+    await cdp.send('Input.dispatchTouchEvent', { type: 'touchStart', touchPoints: [face] });
+    const held = await faceColour();
+    await cdp.send('Input.dispatchTouchEvent', { type: 'touchEnd', touchPoints: [] });
+    const tapped = await faceColour();
+    await cdp.detach();
+    assert.notDeepEqual(held, released, 'a held key looks as a released one');
+    assert.deepEqual(tapped, released, 'a tapped key is not in its own released colour');
+    assert.deepEqual(page.problems, []);
+    await closePage(page);
+  });
+
   it('moves the pad below the picture when the tablet is turned upright, and back', async () => {
     const page = await touchPage(browser);
     for (const [viewport, below] of [[PORTRAIT, true], [LANDSCAPE, false]]) {
@@ -239,7 +433,9 @@ describe('the page on a touch screen', () => {
   it('repeats a held arrow as a held key repeats, and never Esc, Enter or a digit', async () => {
     const page = await touchPage(browser);
     await waitForMenu(page, 1);
+    // Time stands still but for runFor: a slow machine's own time adds no repeat.
     await page.clock.install();
+    await page.clock.pauseAt(await page.evaluate(() => Date.now() + 1000));
     await recordCodes(page);
     const cdp = await page.context().newCDPSession(page);
     const hold = async (name) => {

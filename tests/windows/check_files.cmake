@@ -1,7 +1,8 @@
 # Checks what the build hands to teachers: cmake -DZIP=... -DEXE=... -DOBJDUMP=... -DWINDRES=...
 #     -DVERSION=... -P check_files.cmake
-# The zip holds exactly the exe, the read-me and the licence; the exe needs no DLL that Windows
-# does not have, and carries its icon, its version and its Czech description.
+# The zip holds exactly the exe, the read-me (UTF-8 with its byte-order mark and CRLF line ends,
+# for every Notepad) and the licence; the exe needs no DLL that Windows does not have, and
+# carries its icon, its version, its Czech description and the licence's whole text.
 set(errors "")
 function(fail text)
   set(errors "${errors}\n  ${text}" PARENT_SCOPE)
@@ -36,6 +37,11 @@ string(FIND "${licence}" "Copyright (c) 2026 the odhad authors" at)
 if(at LESS 0)
   fail("LICENSE.txt has no copyright line of the odhad authors")
 endif()
+# The whole licence, line for line (a text read leaves out the CRs).
+file(READ ${CMAKE_CURRENT_LIST_DIR}/../../LICENSE source_licence)
+if(NOT licence STREQUAL source_licence)
+  fail("LICENSE.txt is not the text of LICENSE")
+endif()
 # Notepad's line ends: every LF after a CR (read as bytes: a text read drops the CRs).
 foreach(name CTIMNE.txt LICENSE.txt)
   file(READ ${work}/${name} bytes HEX)
@@ -48,6 +54,14 @@ foreach(name CTIMNE.txt LICENSE.txt)
     fail("${name}: ${lf_count} lines, ${crlf_count} of them end with CR LF")
   endif()
 endforeach()
+# Every Notepad reads the read-me as UTF-8 only after the byte-order mark, which comes once, first.
+file(READ ${work}/CTIMNE.txt bytes HEX)
+string(REGEX REPLACE "(..)" "\\1 " bytes "${bytes}")
+string(FIND "${bytes}" "ef bb bf " bom)
+string(FIND "${bytes}" "ef bb bf " last_bom REVERSE)
+if(NOT bom EQUAL 0 OR NOT last_bom EQUAL 0)
+  fail("CTIMNE.txt does not start with UTF-8's byte-order mark, once")
+endif()
 file(SHA256 ${work}/odhad.exe packed)
 file(SHA256 ${EXE} built)
 if(NOT packed STREQUAL built)
@@ -85,6 +99,25 @@ foreach(needed "RT_GROUP_ICON" "RT_MANIFEST" "VALUE \"ProductName\", \"Odhad\""
     fail("the resources have no ${needed}")
   endif()
 endforeach()
+
+# The licence's whole text, as the zip's LICENSE.txt has it, in the exe: teachers copy the exe on
+# its own. (Read from the raw resources, byte for byte.)
+string(FIND "${rc}" "\"LICENSE\" RCDATA" at)
+if(at LESS 0)
+  fail("the resources have no RCDATA named LICENSE")
+endif()
+execute_process(COMMAND ${WINDRES} -i ${EXE} -O res -o ${work}/odhad.res RESULT_VARIABLE result
+                ERROR_VARIABLE res_error)
+if(NOT result EQUAL 0)
+  fail("windres cannot write the resources of ${EXE}: ${res_error}")
+else()
+  file(READ ${work}/odhad.res resources HEX)
+  file(READ ${work}/LICENSE.txt licence HEX)
+  string(FIND "${resources}" "${licence}" at)
+  if(at LESS 0)
+    fail("odhad.exe does not hold the text of LICENSE.txt")
+  endif()
+endif()
 
 # The icon at every size Windows asks for, 16 to 256 pixels.
 string(REGEX MATCHALL "RT_ICON \\*/" icons "${rc}")

@@ -1,10 +1,10 @@
 // The Windows program under Wine on Xvfb, used as a pupil uses it: real key events, screenshots
 // compared pixel for pixel with what the headless backend renders for the same keys and seed;
 // and a probe on the same backend for the codes that keys give and how the picture is shown.
+#include "platform/headless/program_driver.h"
 #include "platform/palette.h"
 #include "tests/e2e/window_checks.h"
 #include "tests/e2e/xvfb_session.h"
-#include "platform/headless/program_driver.h"
 #include "tests/windows/wine_prefix.h"
 
 #include <gtest/gtest.h>
@@ -13,6 +13,7 @@
 #include <cctype>
 #include <chrono>
 #include <csignal>
+#include <cstdio>
 #include <cstdlib>
 #include <fstream>
 #include <functional>
@@ -179,6 +180,29 @@ TEST(WineProgramEnd, AHeldEscLeavesTheTaskButNotTheProgram) {
     ExpectPicture(app, {1, 0, 0}, kEnter.codes + kEsc.codes, "the menu");
     std::this_thread::sleep_for(300ms);
     EXPECT_FALSE(app.Proc().Exited()) << app.Proc().Report();
+    app.Key("Escape");
+    EXPECT_EQ(app.WaitExit(10s), 0) << app.Proc().Report();
+}
+
+// A finger resting on Enter confirms one answer: its auto-repeat neither leaves the results nor
+// scores attempts at the next task's starting answer. The space bar then moves on.
+TEST(WineProgramKeys, AHeldEnterScoresOneAttemptAndTheSpaceBarMovesOn) {
+    XvfbSession session(640, 480);
+    wine::Prefix prefix;
+    App app = LaunchProgram(session, prefix);
+    std::string typed = kDown.codes + kEnter.codes;
+    app.Key("Down Return");
+    ExpectPicture(app, {1, 0, 0}, typed, "the first task");
+    HoldUntilRepeated(session, app, "Return", 10s);
+    typed += kEnter.codes;
+    ExpectPicture(app, {1, 0, 0}, typed, "the results of one attempt");
+    app.Key("space");
+    typed += " ";
+    ExpectPicture(app, {1, 0, 0}, typed, "the next task");
+    // One at a time: two presses of a key that the server gives at once are one held key.
+    app.Key("Escape");
+    typed += kEsc.codes;
+    ExpectPicture(app, {1, 0, 0}, typed, "the menu");
     app.Key("Escape");
     EXPECT_EQ(app.WaitExit(10s), 0) << app.Proc().Report();
 }
@@ -407,6 +431,30 @@ TEST(WineKeys, HeldKeysRepeatWithOrWithoutACharacter) {
                          10s);
 }
 
+// The table of key cases that every backend's tests run, on each of its layouts; AltGr is left
+// out, as Wine does not report the X server's AltGr as Windows does, Ctrl with right Alt.
+class WineKeyTable : public ::testing::TestWithParam<std::string> {};
+
+TEST_P(WineKeyTable, GivesTheCodesOfTheKeyCases) {
+    XvfbSession session(640, 480);
+    session.SetKeyboardLayout(GetParam());
+    wine::Prefix prefix;
+    TempDir dir;
+    App app = session.Launch(
+        kWine, prefix.Options(kProbe, {wine::WindowsPath(dir.File("frame")), "--every-key"}));
+    std::vector<key_cases::KeyCase> cases;
+    for (const key_cases::KeyCase& c : KeyCases())
+        if (c.layout == GetParam() && !c.Has("altgr"))
+            cases.push_back(c);
+    ASSERT_FALSE(cases.empty());
+    ExpectKeyCases(session, app, cases, 10s);
+    app.Close();
+    EXPECT_EQ(app.WaitExit(10s), 0) << app.Proc().Report();
+}
+
+INSTANTIATE_TEST_SUITE_P(Layouts, WineKeyTable, ::testing::Values("us", "cz"),
+                         [](const auto& info) { return info.param; });
+
 // A stall (a busy school PC) while keys come: more codes than the key buffer holds must wait in
 // the message queue, none dropped, the key behind them included.
 TEST(WineKeys, NoKeyIsLostAfterAStall) {
@@ -533,6 +581,74 @@ TEST(WineWindowModeSmall, OnAScreenOfThePicturesSizeTheWindowShowsAllOfIt) {
     EXPECT_EQ(shot.At(g.x + g.width - 1, g.y + g.height - 1), kPalette[9]);
     app.Key("Escape");
     EXPECT_EQ(app.WaitExit(10s), 0) << app.Proc().Report();
+}
+
+// The frame the window manager puts around the window: the widths of its left, right, top and
+// bottom edges, the title bar in the top one.
+struct FrameExtents {
+    int left = 0;
+    int right = 0;
+    int top = 0;
+    int bottom = 0;
+};
+
+FrameExtents ReadFrameExtents(const XvfbSession& session, const App& app) {
+    RunResult r = session.Tool({"xprop", "-id", app.Window(), "-notype", "_NET_FRAME_EXTENTS"});
+    FrameExtents e;
+    const auto at = r.out.find('=');
+    if (at == std::string::npos || std::sscanf(r.out.c_str() + at + 1, "%d , %d , %d , %d", &e.left,
+                                               &e.right, &e.top, &e.bottom) != 4)
+        return {};
+    return e;
+}
+
+// After F11 to a window, the first click on the title bar's close button ends the program with
+// 0, as a teacher closes it. (Wine confines the pointer to a full-screen window; a confinement
+// left over from full screen took that click for itself.)
+TEST(WineWindowModeClose, AfterF11TheFirstClickOnTheCloseButtonEndsWithZero) {
+    XvfbSession session(1280, 1024);
+    wine::Prefix prefix;
+    App app = LaunchProgram(session, prefix);
+    ExpectPicture(app, {2, 0, 32}, "", "the menu on the whole screen");
+    app.Key("F11");
+    WaitForGeometry(
+        app, [](const Geometry& g) { return g.width == PictureWidth && g.height == PictureHeight; },
+        "640x480", 10s);
+    // The close button is the title bar's last, a square as high as the bar, at its right end.
+    int x = 0;
+    int y = 0;
+    const std::vector<uint32_t> menu = headless::HeadlessPicture("", kSeed);
+    app.WaitForScreen(
+        [&](const Screenshot& s) {
+            const Geometry window = app.WindowGeometry();
+            const FrameExtents frame = ReadFrameExtents(session, app);
+            if (frame.top < 8)
+                return false;
+            x = window.x + window.width + frame.right - frame.top / 2;
+            y = window.y - frame.top / 2;
+            return x < s.Width() && y >= 0 && s.At(x, y) != 0 &&
+                   ReadPicture(s, {1, window.x, window.y}) == menu;
+        },
+        10s, "the menu in a framed window");
+    session.Tool({"xdotool", "mousemove", std::to_string(x), std::to_string(y), "click", "1"});
+    try {
+        EXPECT_EQ(app.WaitExit(10s), 0) << app.Proc().Report();
+    } catch (const Failure& failure) {
+        session.Tool({"xdotool", "click", "1"});
+        const bool second = [&] {
+            try {
+                app.WaitExit(10s);
+                return true;
+            } catch (const Failure&) {
+                return false;
+            }
+        }();
+        FAIL() << "the first click on the close button at " << x << "," << y
+               << " did not end the program; "
+               << (second ? "a second click did" : "nor did a second one") << "\n"
+               << failure.what();
+    }
+    EXPECT_EQ(app.Proc().Stderr(), "");
 }
 
 } // namespace
