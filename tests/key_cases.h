@@ -66,7 +66,7 @@ inline std::vector<KeyCase> Read(const std::string& path) {
         if (c.types == "none")
             c.types.clear();
         else if (c.types == "\u2423")
-            c.types = " ";
+            c.types.assign(1, ' '); // not = " ": GCC 12 at -O3 warns of an overlap there
         const auto slash = codes.find('/');
         c.press = ParseCodes(codes.substr(0, slash));
         if (c.held != (slash != std::string::npos))

@@ -9,6 +9,7 @@ import { after, before, describe, it } from 'node:test';
 import {
   canvasPixels,
   colourAt,
+  difference,
   dispatchKeys,
   fileUrl,
   htmlPath,
@@ -540,6 +541,60 @@ describe('the page', () => {
     await waitFor(() => page.evaluate(() => !document.getElementById('end').hidden), {
       what: 'Esc in full screen to end the program',
     });
+    assert.deepEqual(page.problems, []);
+    await page.close();
+  });
+});
+
+// The sheet of the Windows zip as the page must show it: the version filled in, the part on
+// starting odhad.exe left out.
+function expectedHelp() {
+  const root = new URL('../../', import.meta.url);
+  const version = /project\(odhad VERSION ([0-9.]+)/.exec(fs.readFileSync(new URL('CMakeLists.txt', root), 'utf8'))[1];
+  const sheet = fs.readFileSync(new URL('platform/win32/CTIMNE.txt', root), 'utf8').replaceAll('@PROJECT_VERSION@', version);
+  const windows = /Spuštění ve Windows\n-+\n[\s\S]*?\n\n(?=[^\n]+\n-+\n)/;
+  assert.match(sheet, windows);
+  return sheet.replace(windows, '').trim();
+}
+
+describe('the help', () => {
+  let browser;
+  before(async () => {
+    browser = await launch();
+  });
+  after(async () => {
+    await browser?.close();
+  });
+
+  it('is the sheet of the Windows zip, over the picture, and keys stay with it while it is open', async () => {
+    const page = await openPage(browser);
+    await waitForMenu(page, 1);
+    const before = await canvasPixels(page);
+    const helpOpen = () => page.evaluate(() => document.getElementById('help').open);
+    await page.click('#help-open');
+    await waitFor(helpOpen, { what: 'the help to open' });
+    const text = await page.evaluate(() => document.getElementById('help-text').textContent);
+    assert.equal(text, expectedHelp());
+    assert.match(text, /počet pokusů/);
+    assert.doesNotMatch(text, /odhad\.exe|@/);
+    // Keys the program would act on go to the help alone (the arrows scroll it); Esc closes it.
+    for (const key of ['ArrowDown', 'ArrowDown', 'Digit1', 'Enter']) await page.keyboard.press(key);
+    await page.keyboard.press('Escape');
+    await waitFor(async () => !(await helpOpen()), { what: 'Esc to close the help' });
+    await settle(page);
+    assert.equal(difference(await canvasPixels(page), before), '');
+    assert.equal(await endShown(page), false);
+    assert.equal(await page.evaluate(() => document.activeElement.id), 'screen');
+    // The program has the keys again, and the help's own button closes it too.
+    await press(page, 'ArrowDown');
+    await waitForMenu(page, 2);
+    await page.click('#help-open');
+    await waitFor(helpOpen, { what: 'the help to open again' });
+    await page.click('#help-close');
+    await waitFor(async () => !(await helpOpen()), { what: 'the button to close the help' });
+    assert.equal(await page.evaluate(() => document.activeElement.id), 'screen');
+    await press(page, 'ArrowDown');
+    await waitForMenu(page, 3);
     assert.deepEqual(page.problems, []);
     await page.close();
   });

@@ -579,7 +579,7 @@ describe('the page without a touch screen', () => {
     assert.equal(await page.locator('#about').isVisible(), false);
     await page.keyboard.press('Escape');
     const text = await waitFor(() => endText(page), { what: 'the end screen' });
-    assert.match(text, /Odhad \d+\.\d+\.\d+ · © autoři programu odhad · licence MIT/);
+    assert.match(text, /Odhad \d+\.\d+\.\d+ · © autoři programu Odhad · licence MIT/);
     assert.ok(await page.locator('#about').isVisible());
     assert.equal(await page.locator('#pad-toggle').isVisible(), false);
     await context.close();

@@ -25,8 +25,8 @@ if(NOT names STREQUAL "CTIMNE.txt;LICENSE.txt;odhad.exe")
 endif()
 execute_process(COMMAND ${CMAKE_COMMAND} -E tar xf ${ZIP} WORKING_DIRECTORY ${work})
 file(READ ${work}/CTIMNE.txt readme)
-foreach(needed "Odhad ${VERSION} pro Windows" "Neznámý vydavatel" "Přesto spustit" "F11"
-        "licencí MIT")
+foreach(needed "Odhad ${VERSION}: návod" "Neznámý vydavatel" "Přesto spustit" "F11"
+        "počet pokusů" "průměrná odchylka" "licencí MIT")
   string(FIND "${readme}" "${needed}" at)
   if(at LESS 0)
     fail("CTIMNE.txt does not say \"${needed}\"")
