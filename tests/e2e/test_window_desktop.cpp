@@ -386,12 +386,17 @@ Screenshot WaitForFocusedMenu(XvfbSession& session, App& app, Ms timeout) {
     }
 }
 
-// Keys once the window has the focus: a window manager that is itself starting, or that has
-// just followed a change of resolution, may move the focus away for a moment, and the window
-// takes it back.
+// Keys once the window has kept the focus over a few looks: a window manager that is still
+// starting after it announced itself, or that has just followed a change of resolution, may
+// move the focus away for a moment, and the window takes it back.
 void KeyWithFocus(XvfbSession& session, App& app, const std::string& keys) {
-    app.WaitForScreen([&](const Screenshot&) { return Focused(session) == app.Window(); }, 5s,
-                      "the keyboard focus back on the window for the keys " + keys);
+    int looks = 0;
+    app.WaitForScreen(
+        [&](const Screenshot&) {
+            looks = Focused(session) == app.Window() ? looks + 1 : 0;
+            return looks >= 3;
+        },
+        10s, "the keyboard focus kept on the window for the keys " + keys);
     app.Key(keys);
 }
 
