@@ -298,7 +298,12 @@ void ApplyMode() {
     const bool sdlFullScreen = (SDL_GetWindowFlags(window) & SDL_WINDOW_FULLSCREEN) != 0;
     if (fullScreen && managed) {
         Decorate(true); // for the window to come back to
-        SDL_SetWindowFullscreen(window, SDL_WINDOW_FULLSCREEN_DESKTOP);
+        // On X11 asked for directly: SDL's own switch sizes the window from its idea of the
+        // screen, which a change of resolution leaves behind, and then keeps that size.
+        if (x11::Attached())
+            x11::RequestFullScreen(true);
+        else
+            SDL_SetWindowFullscreen(window, SDL_WINDOW_FULLSCREEN_DESKTOP);
         return;
     }
     if (sdlFullScreen)
@@ -360,9 +365,7 @@ void ToggleFullScreen() {
 int FilterEvent(void*, SDL_Event* event) {
     if (event->type != SDL_SYSWMEVENT)
         return 1;
-    if (event->syswm.msg != nullptr)
-        x11::HandleEvent(*event->syswm.msg);
-    return 0;
+    return event->syswm.msg != nullptr && x11::HandleEvent(*event->syswm.msg) ? 1 : 0;
 }
 
 // A closed window ends the program with 0, through the same way out as the program's own end.
@@ -610,12 +613,18 @@ bool BackendOpen() {
         SDL_Quit();
         return false;
     }
+    // Only X11 has a window surface of its own; every other driver (Wayland) draws the surface
+    // through a texture, and gives none without.
+    if (driver == nullptr || SDL_strcasecmp(driver, "x11") != 0)
+        SDL_SetHintWithPriority(SDL_HINT_FRAMEBUFFER_ACCELERATION, "1", SDL_HINT_DEFAULT);
 
     // Created hidden and shown without waiting: SDL's own showing waits until the window is
     // mapped, and a window manager that is itself starting may never map it.
     window = SDL_CreateWindow("Odhad", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, ScreenWidth,
                               ScreenHeight, SDL_WINDOW_HIDDEN | SDL_WINDOW_RESIZABLE);
-    if (window == nullptr) {
+    // A window that cannot show the picture would leave a pupil before an invisible program
+    // waiting for keys: the program says so on its console and ends instead.
+    if (window == nullptr || SDL_GetWindowSurface(window) == nullptr) {
         DestroyAll();
         return false;
     }
@@ -695,6 +704,9 @@ void BackendPump(int timeoutMs) {
         SDL_Delay(10); // an error in the wait must not turn the caller's loop into a spin
     }
     TakeEvents();
+    // Destroyed by another client: as a close request.
+    if (x11::WindowGone())
+        Quit();
     x11::RetryMap();
     // The mode follows the number of presses, however fast they came.
     if (x11::TakeF11Presses() % 2 != 0)
@@ -705,7 +717,9 @@ void BackendPump(int timeoutMs) {
 }
 
 void BackendHalt(int code) {
-    if (window != nullptr || SDL_WasInit(SDL_INIT_VIDEO) != 0)
+    // A window another client destroyed is left alone: SDL would wait for it to be unmapped,
+    // which never comes. The connection closes with the process.
+    if (!x11::WindowGone() && (window != nullptr || SDL_WasInit(SDL_INIT_VIDEO) != 0))
         DestroyAll();
     std::fflush(stdout);
     std::fflush(stderr);

@@ -16,54 +16,50 @@ namespace x11 {
 
 namespace {
 
-// The X library is already loaded by SDL's X11 driver; it is looked up at run time rather than
-// linked, as SDL does, so the program needs nothing that SDL itself does not.
-struct Xlib {
-    void* library = nullptr;
-    decltype(&::XInternAtom) InternAtom = nullptr;
-    decltype(&::XGetWindowProperty) GetWindowProperty = nullptr;
-    decltype(&::XChangeProperty) ChangeProperty = nullptr;
-    decltype(&::XDeleteProperty) DeleteProperty = nullptr;
-    decltype(&::XFree) Free = nullptr;
-    decltype(&::XMapRaised) MapRaised = nullptr;
-    decltype(&::XFlush) Flush = nullptr;
-    decltype(&::XSync) Sync = nullptr;
-    decltype(&::XGetInputFocus) GetInputFocus = nullptr;
-    decltype(&::XSetInputFocus) SetInputFocus = nullptr;
-    decltype(&::XGetWindowAttributes) GetWindowAttributes = nullptr;
-    decltype(&::XSendEvent) SendEvent = nullptr;
-    decltype(&::XSetErrorHandler) SetErrorHandler = nullptr;
-    decltype(&::XSelectInput) SelectInput = nullptr;
-    decltype(&::XKeysymToKeycode) KeysymToKeycode = nullptr;
-    decltype(&::XkbSetDetectableAutoRepeat) SetDetectableAutoRepeat = nullptr;
-} X;
-
-template <class F> bool Load(F& function, const char* name) {
-    function = reinterpret_cast<F>(SDL_LoadFunction(X.library, name));
-    return function != nullptr;
-}
-
 Display* display = nullptr;
 Window window = 0;
 Window root = 0;
+// The window, also after Detach: errors about it may still come while the program ends.
+Window ownWindow = 0;
+// Destroyed by another client.
+volatile bool windowGone = false;
 bool screenChanged = false;
-KeyCode f11 = 0;
+bool countsF11 = false;
 bool f11Down = false;
 int f11Presses = 0;
 bool mapWanted = false;
 bool everMapped = false;
 bool focused = false;
-Uint64 lastMapRequest = 0;
-int mapRequests = 0;
-// A running window manager maps a window within milliseconds.
-constexpr Uint64 kMapRetryMs = 100;
-constexpr int kMapRequests = 50;
+bool fullScreenWanted = false;
+// The server's time of the map request, for the request for the focus; 0 until known.
+Time mapTime = 0;
+Uint64 startUpEnd = 0;
+Uint64 nextRetry = 0;
+// A full-screen window that does not cover the screen (the window manager placed it under its
+// panel, or kept the old size after a change of the screen's size) is asked for again, a few
+// times, until when. It is looked at a moment after the window manager last moved the window
+// or changed its state (0: no look due): nothing wakes the program while nothing happens.
+Uint64 refitEnd = 0;
+Uint64 nextRefit = 0;
+int refitsLeft = 0;
+// A running window manager maps a window within milliseconds; one that is itself starting may
+// take seconds on a busy machine.
+constexpr Uint64 kRetryMs = 100;
+constexpr Uint64 kStartUpMs = 10000;
+// A window manager fits a full-screen window itself soon after a change, if at all.
+constexpr Uint64 kRefitDelayMs = 300;
+constexpr Uint64 kRefitMs = 5000;
+constexpr int kRefits = 3;
 
 Atom netWmState = 0;
 Atom netWmStateFullscreen = 0;
 Atom netSupportingWmCheck = 0;
+Atom netSupported = 0;
+Atom netActiveWindow = 0;
 Atom netWorkarea = 0;
+Atom netCurrentDesktop = 0;
 Atom motifWmHints = 0;
+Atom timeProperty = 0;
 
 // Errors of requests about a window that went away or is not viewable yet are expected here;
 // the X library's default would end the program.
@@ -74,12 +70,12 @@ int IgnoreError(Display*, XErrorEvent*) {
 class IgnoringErrors {
   public:
     IgnoringErrors() {
-        X.Sync(display, False);
-        previous_ = X.SetErrorHandler(IgnoreError);
+        XSync(display, False);
+        previous_ = XSetErrorHandler(IgnoreError);
     }
     ~IgnoringErrors() {
-        X.Sync(display, False);
-        X.SetErrorHandler(previous_);
+        XSync(display, False);
+        XSetErrorHandler(previous_);
     }
     IgnoringErrors(const IgnoringErrors&) = delete;
     IgnoringErrors& operator=(const IgnoringErrors&) = delete;
@@ -93,25 +89,44 @@ int (*defaultErrorHandler)(Display*, XErrorEvent*) = nullptr;
 int ToleratedError(Display* display, XErrorEvent* error) {
     if (error->error_code == BadWindow && error->request_code == X_SendEvent)
         return 0;
+    // Another client destroyed the window: every request about it fails from then on, SDL's own
+    // too, until the program has ended as on a close request.
+    if (ownWindow != 0 && error->resourceid == ownWindow &&
+        (error->error_code == BadWindow || error->error_code == BadDrawable)) {
+        windowGone = true;
+        return 0;
+    }
     return defaultErrorHandler != nullptr ? defaultErrorHandler(display, error) : 0;
+}
+
+// Up to `count` 32-bit items of a property of `of`, of the given type; false without it.
+template <class Item>
+bool ReadProperty(Window of, Atom property, Atom type, long offset, long count, Item* into,
+                  unsigned long& got) {
+    Atom actualType = 0;
+    int format = 0;
+    unsigned long after = 0;
+    unsigned char* data = nullptr;
+    got = 0;
+    if (XGetWindowProperty(display, of, property, offset, count, False, type, &actualType, &format,
+                           &got, &after, &data) != Success)
+        return false;
+    const bool ok = data != nullptr && actualType == type && format == 32;
+    if (ok)
+        for (unsigned long i = 0; i < got && i < static_cast<unsigned long>(count); ++i)
+            into[i] = static_cast<Item>(reinterpret_cast<const long*>(data)[i]);
+    else
+        got = 0;
+    if (data != nullptr)
+        XFree(data);
+    return ok;
 }
 
 // The window a property of `of` names, or 0.
 Window WindowProperty(Window of, Atom property) {
-    Atom type = 0;
-    int format = 0;
-    unsigned long count = 0;
-    unsigned long after = 0;
-    unsigned char* data = nullptr;
     Window value = 0;
-    if (X.GetWindowProperty(display, of, property, 0, 1, False, XA_WINDOW, &type, &format, &count,
-                            &after, &data) == Success &&
-        data != nullptr) {
-        if (type == XA_WINDOW && format == 32 && count == 1)
-            value = *reinterpret_cast<Window*>(data);
-        X.Free(data);
-    }
-    return value;
+    unsigned long got = 0;
+    return ReadProperty(of, property, XA_WINDOW, 0, 1, &value, got) && got == 1 ? value : 0;
 }
 
 // The window manager's own check window, which it names on the root and on itself.
@@ -123,11 +138,109 @@ Window WindowManagerWindow() {
     return WindowProperty(check, netSupportingWmCheck) == check ? check : 0;
 }
 
+// Whether the running window manager names the atom among what it supports.
+bool Supported(Atom atom) {
+    if (WindowManagerWindow() == 0)
+        return false;
+    Atom atoms[256];
+    unsigned long got = 0;
+    ReadProperty(root, netSupported, XA_ATOM, 0, 256, atoms, got);
+    for (unsigned long i = 0; i < got; ++i)
+        if (atoms[i] == atom)
+            return true;
+    return false;
+}
+
 bool Viewable() {
     XWindowAttributes attributes{};
     IgnoringErrors quiet;
-    return X.GetWindowAttributes(display, window, &attributes) != 0 &&
+    return XGetWindowAttributes(display, window, &attributes) != 0 &&
            attributes.map_state == IsViewable;
+}
+
+// Whether the window's state, as the window manager keeps it, says full screen.
+bool StateFullScreen() {
+    Atom atoms[32];
+    unsigned long got = 0;
+    ReadProperty(window, netWmState, XA_ATOM, 0, 32, atoms, got);
+    for (unsigned long i = 0; i < got; ++i)
+        if (atoms[i] == netWmStateFullscreen)
+            return true;
+    return false;
+}
+
+// Whether the window covers the screen as it is now, from its top-left corner.
+bool CoversScreen() {
+    XWindowAttributes own{};
+    XWindowAttributes screen{};
+    int x = 0;
+    int y = 0;
+    Window child = 0;
+    IgnoringErrors quiet;
+    return XGetWindowAttributes(display, window, &own) != 0 &&
+           XGetWindowAttributes(display, root, &screen) != 0 &&
+           XTranslateCoordinates(display, window, root, 0, 0, &x, &y, &child) != 0 && x == 0 &&
+           y == 0 && own.width == screen.width && own.height == screen.height;
+}
+
+void SendState(long action) {
+    XEvent event{};
+    event.xclient.type = ClientMessage;
+    event.xclient.window = window;
+    event.xclient.message_type = netWmState;
+    event.xclient.format = 32;
+    event.xclient.data.l[0] = action; // 0: _NET_WM_STATE_REMOVE, 1: _ADD
+    event.xclient.data.l[1] = static_cast<long>(netWmStateFullscreen);
+    event.xclient.data.l[3] = 1; // from an application
+    XSendEvent(display, root, False, SubstructureNotifyMask | SubstructureRedirectMask, &event);
+}
+
+// The desktop's way for an application to ask for the focus: the window manager decides, and
+// refuses it for a time older than its last change of the focus.
+void RequestActivation(Time time) {
+    XEvent event{};
+    event.xclient.type = ClientMessage;
+    event.xclient.window = window;
+    event.xclient.message_type = netActiveWindow;
+    event.xclient.format = 32;
+    event.xclient.data.l[0] = 1; // from an application
+    event.xclient.data.l[1] = static_cast<long>(time);
+    event.xclient.data.l[2] = 0; // none of the program's windows is active
+    XSendEvent(display, root, False, SubstructureNotifyMask | SubstructureRedirectMask, &event);
+    XFlush(display);
+}
+
+// An empty change of a property of the window's own: the server tells its time in the event.
+void AskForTime() {
+    XChangeProperty(display, window, timeProperty, XA_CARDINAL, 32, PropModeAppend, nullptr, 0);
+    XFlush(display);
+}
+
+// Whether an activation waits for the server's time.
+bool activationWanted = false;
+
+// Whether the window manager names the window as the active one, or has no such name: with the
+// focus taken past it, a window manager would give it back to its own idea of the active window
+// at its next change.
+bool activeConfirmed = false;
+
+// Gets the focus during the start-up: asks the window manager, or takes it when nobody has it.
+// The first request has the time of the map; a window manager that started after it (and gave
+// the focus to a window of its own since) needs a later one: the time of the request.
+void SeekFocus() {
+    if ((focused && activeConfirmed) || !Viewable())
+        return;
+    if (Supported(netActiveWindow)) {
+        if (mapTime != 0 && !activationWanted) {
+            RequestActivation(mapTime);
+            activationWanted = true; // the next with a time of its own
+        } else {
+            AskForTime();
+        }
+    } else {
+        activeConfirmed = true;
+    }
+    TakeFocusIfNobodyHasIt();
 }
 
 } // namespace
@@ -136,14 +249,7 @@ void ToleratePassedWakeUps() {
     static bool installed = false;
     if (installed)
         return;
-    // Kept loaded for the life of the program: the handlers live in it.
-    void* library = SDL_LoadObject("libX11.so.6");
-    auto setErrorHandler = library != nullptr ? reinterpret_cast<decltype(&::XSetErrorHandler)>(
-                                                    SDL_LoadFunction(library, "XSetErrorHandler"))
-                                              : nullptr;
-    if (setErrorHandler == nullptr)
-        return;
-    defaultErrorHandler = setErrorHandler(ToleratedError);
+    defaultErrorHandler = XSetErrorHandler(ToleratedError);
     installed = true;
 }
 
@@ -153,59 +259,62 @@ bool Attach(SDL_Window* sdlWindow) {
     SDL_VERSION(&info.version);
     if (SDL_GetWindowWMInfo(sdlWindow, &info) != SDL_TRUE || info.subsystem != SDL_SYSWM_X11)
         return false;
-    X.library = SDL_LoadObject("libX11.so.6");
-    if (X.library == nullptr)
-        return false;
-    bool ok = Load(X.InternAtom, "XInternAtom") &&
-              Load(X.GetWindowProperty, "XGetWindowProperty") &&
-              Load(X.ChangeProperty, "XChangeProperty") &&
-              Load(X.DeleteProperty, "XDeleteProperty") && Load(X.Free, "XFree") &&
-              Load(X.MapRaised, "XMapRaised") && Load(X.Flush, "XFlush") && Load(X.Sync, "XSync") &&
-              Load(X.GetInputFocus, "XGetInputFocus") && Load(X.SetInputFocus, "XSetInputFocus") &&
-              Load(X.GetWindowAttributes, "XGetWindowAttributes") &&
-              Load(X.SendEvent, "XSendEvent") && Load(X.SetErrorHandler, "XSetErrorHandler") &&
-              Load(X.SelectInput, "XSelectInput") && Load(X.KeysymToKeycode, "XKeysymToKeycode") &&
-              Load(X.SetDetectableAutoRepeat, "XkbSetDetectableAutoRepeat");
-    if (!ok) {
-        Detach();
-        return false;
-    }
     display = info.info.x11.display;
     window = info.info.x11.window;
     XWindowAttributes attributes{};
-    X.GetWindowAttributes(display, window, &attributes);
+    XWindowAttributes rootAttributes{};
+    if (XGetWindowAttributes(display, window, &attributes) == 0 ||
+        XGetWindowAttributes(display, attributes.root, &rootAttributes) == 0) {
+        Detach();
+        return false;
+    }
+    ownWindow = window;
+    windowGone = false;
     root = attributes.root;
-    netWmState = X.InternAtom(display, "_NET_WM_STATE", False);
-    netWmStateFullscreen = X.InternAtom(display, "_NET_WM_STATE_FULLSCREEN", False);
-    netSupportingWmCheck = X.InternAtom(display, "_NET_SUPPORTING_WM_CHECK", False);
-    netWorkarea = X.InternAtom(display, "_NET_WORKAREA", False);
-    motifWmHints = X.InternAtom(display, "_MOTIF_WM_HINTS", False);
+    netWmState = XInternAtom(display, "_NET_WM_STATE", False);
+    netWmStateFullscreen = XInternAtom(display, "_NET_WM_STATE_FULLSCREEN", False);
+    netSupportingWmCheck = XInternAtom(display, "_NET_SUPPORTING_WM_CHECK", False);
+    netSupported = XInternAtom(display, "_NET_SUPPORTED", False);
+    netActiveWindow = XInternAtom(display, "_NET_ACTIVE_WINDOW", False);
+    netWorkarea = XInternAtom(display, "_NET_WORKAREA", False);
+    netCurrentDesktop = XInternAtom(display, "_NET_CURRENT_DESKTOP", False);
+    motifWmHints = XInternAtom(display, "_MOTIF_WM_HINTS", False);
+    timeProperty = XInternAtom(display, "_ODHAD_TIME", False);
     mapWanted = false;
     everMapped = attributes.map_state != IsUnmapped;
     focused = false;
+    fullScreenWanted = false;
+    mapTime = 0;
+    activationWanted = false;
+    activeConfirmed = false;
     screenChanged = false;
+    refitEnd = 0;
+    refitsLeft = 0;
     // A key held down then sends presses alone, and every release is a real one.
     Bool detectable = False;
-    X.SetDetectableAutoRepeat(display, True, &detectable);
-    f11 = detectable ? X.KeysymToKeycode(display, XK_F11) : 0;
+    XkbSetDetectableAutoRepeat(display, True, &detectable);
+    countsF11 = detectable != False;
     f11Down = false;
     f11Presses = 0;
-    // SDL looks at the root's properties; its size changes too are wanted here.
-    X.SelectInput(display, root, PropertyChangeMask | StructureNotifyMask);
-    X.Flush(display);
+    // SDL looks at the root's properties; its size changes too are wanted here. Added to what
+    // the connection already selects there.
+    XSelectInput(display, root,
+                 rootAttributes.your_event_mask | PropertyChangeMask | StructureNotifyMask);
+    XFlush(display);
     return true;
 }
 
 void Detach() {
-    if (X.library != nullptr)
-        SDL_UnloadObject(X.library);
-    X = Xlib{};
     display = nullptr;
     window = 0;
 }
 
 bool Attached() {
     return display != nullptr;
+}
+
+bool WindowGone() {
+    return windowGone;
 }
 
 bool WindowManagerRunning() {
@@ -216,60 +325,111 @@ void Map() {
     if (!Attached())
         return;
     mapWanted = true;
-    mapRequests = 1;
-    lastMapRequest = SDL_GetTicks64();
-    X.MapRaised(display, window);
-    X.Flush(display);
+    startUpEnd = SDL_GetTicks64() + kStartUpMs;
+    nextRetry = SDL_GetTicks64() + kRetryMs;
+    // The time of the map, for the request for the focus.
+    AskForTime();
+    XMapRaised(display, window);
+    XFlush(display);
 }
 
+namespace {
+
+// Whether the start-up is still to be helped along: the window not yet mapped, without the
+// focus, or without the full screen it asked for.
+bool StartUpPending() {
+    if (!mapWanted || SDL_GetTicks64() >= startUpEnd)
+        return false;
+    return !everMapped || !focused || !activeConfirmed;
+}
+
+bool RefitPending() {
+    return everMapped && nextRefit != 0 && refitsLeft > 0 && SDL_GetTicks64() < refitEnd;
+}
+
+// The window manager moved the window or changed its state: a look is due in a moment.
+void LookAgainSoon() {
+    if (SDL_GetTicks64() < refitEnd)
+        nextRefit = SDL_GetTicks64() + kRefitDelayMs;
+}
+
+} // namespace
+
+void CheckModeSoon() {
+    refitEnd = SDL_GetTicks64() + kRefitMs;
+    nextRefit = SDL_GetTicks64() + kRefitDelayMs;
+    refitsLeft = kRefits;
+}
+
+namespace {} // namespace
+
 int RetryDelay() {
-    if (!Attached() || !mapWanted || (everMapped && focused) || mapRequests >= kMapRequests)
+    if (!Attached())
+        return -1;
+    Uint64 due = 0;
+    if (StartUpPending())
+        due = nextRetry;
+    if (RefitPending() && (due == 0 || nextRefit < due))
+        due = nextRefit;
+    if (due == 0)
         return -1;
     const Uint64 now = SDL_GetTicks64();
-    return now >= lastMapRequest + kMapRetryMs
-               ? 0
-               : static_cast<int>(lastMapRequest + kMapRetryMs - now);
+    return now >= due ? 0 : static_cast<int>(due - now);
 }
 
 void RetryMap() {
-    if (RetryDelay() != 0)
+    if (!Attached())
         return;
-    ++mapRequests;
-    lastMapRequest = SDL_GetTicks64();
-    if (everMapped) {
-        // A window manager that starts beside the program may leave the focus on its own window
-        // without any event that tells so.
-        TakeFocusIfNobodyHasIt();
-        return;
+    const Uint64 now = SDL_GetTicks64();
+    if (StartUpPending() && now >= nextRetry) {
+        nextRetry = now + kRetryMs;
+        if (!everMapped) {
+            XMapRaised(display, window);
+            XFlush(display);
+        } else {
+            // A window manager that starts beside the program may leave the focus on a window
+            // of its own without any event that tells so.
+            SeekFocus();
+        }
     }
-    X.MapRaised(display, window);
-    X.Flush(display);
+    if (RefitPending() && now >= nextRefit) {
+        nextRefit = 0;
+        if (fullScreenWanted && WindowManagerWindow() != 0 && Supported(netWmStateFullscreen) &&
+            StateFullScreen() && !CoversScreen()) {
+            // Full screen by the window manager's own state, yet not on the whole screen. (A state
+            // without it is the window manager's decision, or its user's, and stays.) Asked for
+            // anew (off, then on), the window manager fits the window to the screen as it is now;
+            // asked only to add a state the window already has, it would do nothing. Without a
+            // frame: a window manager may keep it around a full-screen window after a change of
+            // resolution (the window gets it back when it leaves the full screen).
+            --refitsLeft;
+            SetDecorated(false);
+            SendState(0);
+            SendState(1);
+            XFlush(display);
+        }
+    }
 }
 
 void SetFullScreenProperty(bool on) {
     if (!Attached())
         return;
+    fullScreenWanted = on;
     if (on)
-        X.ChangeProperty(display, window, netWmState, XA_ATOM, 32, PropModeReplace,
-                         reinterpret_cast<unsigned char*>(&netWmStateFullscreen), 1);
+        XChangeProperty(display, window, netWmState, XA_ATOM, 32, PropModeReplace,
+                        reinterpret_cast<unsigned char*>(&netWmStateFullscreen), 1);
     else
-        X.DeleteProperty(display, window, netWmState);
-    X.Flush(display);
+        XDeleteProperty(display, window, netWmState);
+    XFlush(display);
 }
 
 void RequestFullScreen(bool on) {
     if (!Attached())
         return;
-    XEvent event{};
-    event.xclient.type = ClientMessage;
-    event.xclient.window = window;
-    event.xclient.message_type = netWmState;
-    event.xclient.format = 32;
-    event.xclient.data.l[0] = on ? 1 : 0; // _NET_WM_STATE_ADD or _REMOVE
-    event.xclient.data.l[1] = static_cast<long>(netWmStateFullscreen);
-    event.xclient.data.l[3] = 1; // from an application
-    X.SendEvent(display, root, False, SubstructureNotifyMask | SubstructureRedirectMask, &event);
-    X.Flush(display);
+    fullScreenWanted = on;
+    SendState(on ? 1 : 0);
+    CheckModeSoon();
+    XFlush(display);
 }
 
 void SetDecorated(bool on) {
@@ -277,16 +437,16 @@ void SetDecorated(bool on) {
         return;
     // flags: decorations given; decorations: all or none.
     long hints[5] = {1L << 1, 0, on ? 1L : 0L, 0, 0};
-    X.ChangeProperty(display, window, motifWmHints, motifWmHints, 32, PropModeReplace,
-                     reinterpret_cast<unsigned char*>(hints), 5);
-    X.Flush(display);
+    XChangeProperty(display, window, motifWmHints, motifWmHints, 32, PropModeReplace,
+                    reinterpret_cast<unsigned char*>(hints), 5);
+    XFlush(display);
 }
 
 bool ScreenSize(int& width, int& height) {
     if (!Attached())
         return false;
     XWindowAttributes attributes{};
-    if (X.GetWindowAttributes(display, root, &attributes) == 0)
+    if (XGetWindowAttributes(display, root, &attributes) == 0)
         return false;
     width = attributes.width;
     height = attributes.height;
@@ -301,24 +461,20 @@ bool UsableArea(SDL_Rect& area) {
     area = {0, 0, width, height};
     if (WindowManagerWindow() == 0)
         return true;
-    Atom type = 0;
-    int format = 0;
-    unsigned long count = 0;
-    unsigned long after = 0;
-    unsigned char* data = nullptr;
-    if (X.GetWindowProperty(display, root, netWorkarea, 0, 4, False, XA_CARDINAL, &type, &format,
-                            &count, &after, &data) == Success &&
-        data != nullptr) {
-        if (format == 32 && count == 4) {
-            const long* v = reinterpret_cast<const long*>(data);
-            SDL_Rect work{static_cast<int>(v[0]), static_cast<int>(v[1]), static_cast<int>(v[2]),
-                          static_cast<int>(v[3])};
-            SDL_Rect inside{};
-            // A work area left over from before a change of resolution may lie off the screen.
-            if (SDL_IntersectRect(&work, &area, &inside) == SDL_TRUE)
-                area = inside;
-        }
-        X.Free(data);
+    // One area for each desktop: the one shown now.
+    long desktop = 0;
+    unsigned long got = 0;
+    if (!ReadProperty(root, netCurrentDesktop, XA_CARDINAL, 0, 1, &desktop, got) || got != 1 ||
+        desktop < 0)
+        desktop = 0;
+    long v[4] = {};
+    if (ReadProperty(root, netWorkarea, XA_CARDINAL, desktop * 4, 4, v, got) && got == 4) {
+        SDL_Rect work{static_cast<int>(v[0]), static_cast<int>(v[1]), static_cast<int>(v[2]),
+                      static_cast<int>(v[3])};
+        SDL_Rect inside{};
+        // A work area left over from before a change of resolution may lie off the screen.
+        if (SDL_IntersectRect(&work, &area, &inside) == SDL_TRUE)
+            area = inside;
     }
     return true;
 }
@@ -330,7 +486,7 @@ int TakeF11Presses() {
 }
 
 bool CountsF11() {
-    return Attached() && f11 != 0;
+    return Attached() && countsF11;
 }
 
 bool TakeScreenChange() {
@@ -344,26 +500,46 @@ void TakeFocusIfNobodyHasIt() {
         return;
     Window focus = 0;
     int revert = 0;
-    X.GetInputFocus(display, &focus, &revert);
+    XGetInputFocus(display, &focus, &revert);
     // PointerRoot is 1: keys then go to whatever is under the pointer.
     if (focus == window ||
         !(focus == None || focus == PointerRoot || focus == root || focus == WindowManagerWindow()))
         return;
     IgnoringErrors quiet;
-    X.SetInputFocus(display, window, RevertToParent, CurrentTime);
+    XSetInputFocus(display, window, RevertToParent, CurrentTime);
 }
 
-void HandleEvent(const SDL_SysWMmsg& message) {
+namespace {
+
+// F11 by the key's symbol now: a change of the keyboard's mapping may put it on another key.
+bool IsF11(const XKeyEvent& key) {
+    XKeyEvent copy = key;
+    return XLookupKeysym(&copy, 0) == XK_F11;
+}
+
+} // namespace
+
+bool HandleEvent(const SDL_SysWMmsg& message) {
     if (!Attached() || message.subsystem != SDL_SYSWM_X11)
-        return;
+        return false;
     const XEvent& event = message.msg.x11.event;
     switch (event.type) {
     case PropertyNotify:
+        if (event.xproperty.window == window && event.xproperty.atom == timeProperty) {
+            if (mapTime == 0)
+                mapTime = event.xproperty.time;
+            else if (activationWanted && !(focused && activeConfirmed))
+                RequestActivation(event.xproperty.time);
+        }
+        if (event.xproperty.window == window && event.xproperty.atom == netWmState)
+            LookAgainSoon();
+        if (event.xproperty.window == root && event.xproperty.atom == netActiveWindow)
+            activeConfirmed = WindowProperty(root, netActiveWindow) == window;
         // A window manager that was itself starting may have dropped the map request; its start
         // shows as a burst of changes on the root, after which it takes requests again.
         if (event.xproperty.window == root && mapWanted && !everMapped) {
-            X.MapRaised(display, window);
-            X.Flush(display);
+            XMapRaised(display, window);
+            XFlush(display);
         }
         break;
     case FocusIn:
@@ -371,24 +547,29 @@ void HandleEvent(const SDL_SysWMmsg& message) {
             focused = true;
         break;
     case KeyPress:
-        if (f11 != 0 && event.xkey.keycode == f11) {
+        if (countsF11 && IsF11(event.xkey)) {
             if (!f11Down && (event.xkey.state & (ControlMask | Mod1Mask | Mod4Mask)) == 0)
                 ++f11Presses;
             f11Down = true;
         }
         break;
     case KeyRelease:
-        if (f11 != 0 && event.xkey.keycode == f11)
+        if (countsF11 && IsF11(event.xkey))
             f11Down = false;
         break;
     case ConfigureNotify:
-        if (event.xconfigure.window == root)
+        if (event.xconfigure.window == window)
+            LookAgainSoon();
+        if (event.xconfigure.window == root) {
             screenChanged = true;
+            CheckModeSoon();
+        }
         break;
     case MapNotify:
         if (event.xmap.window == window) {
             everMapped = true;
-            TakeFocusIfNobodyHasIt();
+            CheckModeSoon();
+            SeekFocus();
         }
         break;
     case FocusOut:
@@ -400,9 +581,16 @@ void HandleEvent(const SDL_SysWMmsg& message) {
             TakeFocusIfNobodyHasIt();
         }
         break;
+    case DestroyNotify:
+        if (event.xdestroywindow.window == window) {
+            windowGone = true;
+            return true;
+        }
+        break;
     default:
         break;
     }
+    return false;
 }
 
 #else
@@ -415,6 +603,9 @@ void Detach() {}
 bool Attached() {
     return false;
 }
+bool WindowGone() {
+    return false;
+}
 bool WindowManagerRunning() {
     return false;
 }
@@ -423,6 +614,7 @@ int RetryDelay() {
     return -1;
 }
 void RetryMap() {}
+void CheckModeSoon() {}
 void SetFullScreenProperty(bool) {}
 void RequestFullScreen(bool) {}
 void SetDecorated(bool) {}
@@ -442,7 +634,9 @@ bool CountsF11() {
     return false;
 }
 void TakeFocusIfNobodyHasIt() {}
-void HandleEvent(const SDL_SysWMmsg&) {}
+bool HandleEvent(const SDL_SysWMmsg&) {
+    return false;
+}
 
 #endif
 

@@ -8,10 +8,13 @@
 #include <chrono>
 #include <csignal>
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
+#include <functional>
 #include <optional>
 #include <string>
 #include <thread>
+#include <tuple>
 #include <vector>
 
 using namespace e2e;
@@ -344,6 +347,318 @@ TEST(F11, HeldDownSwitchesOnce) {
         10s, "a window");
     app.Key("Escape");
     EXPECT_EQ(app.WaitExit(5s), 0);
+}
+
+// --- On every desktop ---------------------------------------------------------------------
+
+// The window managers of the desktops that schools run (Mint's MATE, Xfce; Debian's and
+// Ubuntu's; kiosks with a minimal or a tiling one), and none at all.
+const std::vector<std::string> kWindowManagers = {
+    "openbox", "metacity", "icewm", "xfwm4", "fluxbox", "awesome", "i3", "matchbox-window-manager"};
+
+std::string RowName(std::string manager) {
+    std::erase(manager, '-');
+    return manager;
+}
+
+// What the row checks on the full screen: the window covers it from (0,0), and the whole
+// picture fills it at its whole-number scale in the middle, black around it.
+bool PictureInFullScreen(App& app, const XvfbSession& session, const Screenshot& shot) {
+    const PictureFit fit = PictureFit::Within(session.Screen());
+    return app.WindowGeometry() == session.Screen() &&
+           ShowsExactly(shot, fit, ReadPicture(shot, fit), session.Screen());
+}
+
+// Waits for the menu in full screen with the keyboard focus, nobody activating the window.
+Screenshot WaitForFocusedMenu(XvfbSession& session, App& app, Ms timeout) {
+    const PictureFit fit = PictureFit::Within(session.Screen());
+    Geometry geometry;
+    std::string focus;
+    try {
+        return app.WaitForScreen(
+            [&](const Screenshot& shot) {
+                geometry = app.WindowGeometry();
+                focus = Focused(session);
+                return geometry == session.Screen() && focus == app.Window() &&
+                       PointerRow(ReadPicture(shot, fit)) == 1 &&
+                       PictureInFullScreen(app, session, shot);
+            },
+            timeout, "the whole menu in full screen with the keyboard focus");
+    } catch (const Failure& failure) {
+        throw Failure(std::string(failure.what()) + "\nthe window is " + Describe(geometry) +
+                      ", the focus on " + focus + " (the window is " + app.Window() + ")\n" +
+                      session.LogTail());
+    }
+}
+
+// Keys once the window has kept the focus over a few looks: a window manager that is still
+// starting after it announced itself, or that has just followed a change of resolution, may
+// move the focus away for a moment, and the window takes it back.
+void KeyWithFocus(XvfbSession& session, App& app, const std::string& keys) {
+    int looks = 0;
+    app.WaitForScreen(
+        [&](const Screenshot&) {
+            looks = Focused(session) == app.Window() ? looks + 1 : 0;
+            return looks >= 3;
+        },
+        10s, "the keyboard focus kept on the window for the keys " + keys);
+    app.Key(keys);
+}
+
+// Waits until the window's geometry has stayed the same over a few looks.
+void WaitUntilSettled(App& app) {
+    Geometry g;
+    int same = 0;
+    WaitForGeometry(
+        app,
+        [&](const Geometry& now) {
+            same = now == g ? same + 1 : 0;
+            g = now;
+            return same >= 5;
+        },
+        "a window that stays where it is", 10s);
+}
+
+// Waits until the window manager has taken the window over (it sets WM_STATE then): a key sent
+// while it frames a window it found on the screen at its start goes to nobody.
+void WaitUntilManaged(XvfbSession& session, App& app) {
+    app.WaitForScreen(
+        [&](const Screenshot&) {
+            return session.Tool({"xprop", "-id", app.Window(), "WM_STATE"})
+                       .out.find("window state: Normal") != std::string::npos;
+        },
+        10s, "the window taken over by the window manager");
+}
+
+// Whether the window's state says full screen (a kiosk's window manager may keep every window
+// on the whole screen).
+bool StateFullScreen(const XvfbSession& session, const App& app) {
+    return session.Tool({"xprop", "-id", app.Window(), "_NET_WM_STATE"})
+               .out.find("_NET_WM_STATE_FULLSCREEN") != std::string::npos;
+}
+
+// F11 to a window and back gives the very same screen.
+void ExpectF11TwiceGivesTheSamePicture(XvfbSession& session, App& app, const Screenshot& before) {
+    KeyWithFocus(session, app, "F11");
+    app.WaitForScreen([&](const Screenshot&) { return !StateFullScreen(session, app); }, 10s,
+                      "a window");
+    KeyWithFocus(session, app, "F11");
+    app.WaitForScreen(
+        [&](const Screenshot& shot) {
+            return shot == before && app.WindowGeometry() == session.Screen();
+        },
+        10s, "the same full screen after F11 twice");
+}
+
+// The window manager started this many milliseconds before the program (negative: after).
+class OnEveryDesktop : public ::testing::TestWithParam<std::tuple<std::string, int>> {};
+
+TEST_P(OnEveryDesktop, FullScreenWithTheFocusTheWholePictureAndF11) {
+    const auto& [manager, before] = GetParam();
+    // 1280x1024: the picture doubled, with black bands above and below.
+    XvfbSession session(1280, 1024, XvfbSession::Manager::None);
+    LaunchOptions options;
+    options.activate = false;
+    options.ready = [](const Screenshot&) { return true; };
+    std::optional<Process> odhad;
+    const bool managed = manager != "none";
+    if (managed && before >= 0) {
+        session.StartWindowManager(manager);
+        std::this_thread::sleep_for(Ms(before));
+    }
+    odhad.emplace(session.Start(kOdhad, options));
+    if (managed && before < 0) {
+        std::this_thread::sleep_for(Ms(-before));
+        session.StartWindowManager(manager);
+    }
+    App app = session.Attach(std::move(*odhad), options);
+    if (managed) {
+        session.WaitForWindowManager(10s);
+        WaitUntilManaged(session, app);
+    }
+    const Screenshot menu = WaitForFocusedMenu(session, app, 10s);
+
+    ExpectF11TwiceGivesTheSamePicture(session, app, menu);
+
+    // The keys reach the program: the pointer goes down two rows, ENTER opens the exercises.
+    KeyWithFocus(session, app, "Down Down");
+    const PictureFit fit = PictureFit::Within(session.Screen());
+    app.WaitForScreen(
+        [&](const Screenshot& shot) { return PointerRow(ReadPicture(shot, fit)) == 3; }, 10s,
+        "the pointer on the third row");
+    KeyWithFocus(session, app, "Return");
+    app.WaitForScreen(
+        [&](const Screenshot& shot) {
+            return PointerRow(ReadPicture(shot, fit)) == 0 &&
+                   PictureInFullScreen(app, session, shot);
+        },
+        10s, "the third exercise in full screen");
+    app.Proc().Signal(SIGTERM);
+    EXPECT_EQ(app.WaitExit(5s), 0) << app.Proc().Report();
+}
+
+INSTANTIATE_TEST_SUITE_P(Desktops, OnEveryDesktop,
+                         ::testing::Combine(::testing::ValuesIn(kWindowManagers),
+                                            ::testing::Values(500, 0, -300)),
+                         [](const auto& info) {
+                             const int before = std::get<1>(info.param);
+                             return RowName(std::get<0>(info.param)) + (before > 0 ? "_ManagerFirst"
+                                                                        : before == 0
+                                                                            ? "_Together"
+                                                                            : "_ProgramFirst");
+                         });
+INSTANTIATE_TEST_SUITE_P(BareX, OnEveryDesktop,
+                         ::testing::Values(std::tuple<std::string, int>("none", 0)),
+                         [](const auto&) { return std::string("NoWindowManager"); });
+
+// The screen's resolution changes, in a window and in full screen: the picture follows the
+// window's real size, and a full-screen window that kept the old size is asked for again.
+class ResolutionOnEveryDesktop : public ::testing::TestWithParam<std::string> {};
+
+TEST_P(ResolutionOnEveryDesktop, ThePictureFitsTheScreenAsItIsNow) {
+    const std::string& manager = GetParam();
+    XvfbSession session(1920, 1080, XvfbSession::Manager::None, XvfbSession::Size::Resizable);
+    if (manager != "none") {
+        session.StartWindowManager(manager);
+        session.WaitForWindowManager(10s);
+    }
+    LaunchOptions options;
+    options.activate = false;
+    options.ready = [](const Screenshot&) { return true; };
+    App app = session.Launch(kOdhad, options);
+    WaitForFocusedMenu(session, app, 10s);
+
+    KeyWithFocus(session, app, "F11");
+    WaitForGeometry(
+        app, [&](const Geometry& g) { return !(g == session.Screen()); }, "a window", 10s);
+    session.Resize(1280, 960);
+    WaitUntilSettled(app);
+    KeyWithFocus(session, app, "F11");
+    WaitForFocusedMenu(session, app, 10s);
+
+    // In full screen: the picture doubled again, now with black bands above and below.
+    session.Resize(1280, 1024);
+    WaitForFocusedMenu(session, app, 10s);
+    app.Proc().Signal(SIGTERM);
+    EXPECT_EQ(app.WaitExit(5s), 0) << app.Proc().Report();
+}
+
+INSTANTIATE_TEST_SUITE_P(Desktops, ResolutionOnEveryDesktop, ::testing::ValuesIn(kWindowManagers),
+                         [](const auto& info) { return RowName(info.param); });
+INSTANTIATE_TEST_SUITE_P(BareX, ResolutionOnEveryDesktop, ::testing::Values("none"),
+                         [](const auto&) { return std::string("NoWindowManager"); });
+
+// --- Ended from outside -----------------------------------------------------------------------
+
+class DestroyedFromOutside : public ::testing::TestWithParam<XvfbSession::Manager> {};
+
+TEST_P(DestroyedFromOutside, EndsAsOnACloseRequest) {
+    XvfbSession session(1024, 768, GetParam());
+    LaunchOptions options;
+    options.activate = GetParam() != XvfbSession::Manager::None;
+    App app = session.Launch(kOdhad, options);
+    session.Tool({"xdotool", "windowclose", app.Window()});
+    EXPECT_EQ(app.WaitExit(5s), 0) << app.Proc().Report();
+    EXPECT_EQ(app.Proc().Stderr(), "");
+}
+
+INSTANTIATE_TEST_SUITE_P(Managers, DestroyedFromOutside,
+                         ::testing::Values(XvfbSession::Manager::Openbox,
+                                           XvfbSession::Manager::None),
+                         [](const auto& info) {
+                             return info.param == XvfbSession::Manager::None ? "BareX" : "Openbox";
+                         });
+
+// --- Wayland ----------------------------------------------------------------------------------
+
+// weston on the virtual X screen, filling it, and the program as a Wayland client: no DISPLAY.
+class WestonDesktop {
+  public:
+    WestonDesktop(XvfbSession& session) : session_(session), runtime_(session.File("run")) {
+        std::filesystem::create_directory(runtime_);
+        std::filesystem::permissions(runtime_, std::filesystem::perms::owner_all);
+        weston_ =
+            Process::Spawn({"weston", "--backend=x11-backend.so", "--use-pixman", "--idle-time=0",
+                            "--width=" + std::to_string(session.Width()),
+                            "--height=" + std::to_string(session.Height()), "--socket=odhad-test"},
+                           {{{"DISPLAY", session.Display()}, {"XDG_RUNTIME_DIR", runtime_}},
+                            session.File("weston.log"),
+                            -1});
+        auto deadline = std::chrono::steady_clock::now() + 10s;
+        while (!std::filesystem::exists(runtime_ + "/odhad-test")) {
+            if (weston_.Exited() || std::chrono::steady_clock::now() > deadline)
+                throw Failure("weston did not start\n" + weston_.Report());
+            std::this_thread::sleep_for(20ms);
+        }
+    }
+    Process Start(const EnvChanges& more = {}) {
+        EnvChanges env = {{"DISPLAY", std::nullopt},
+                          {"WAYLAND_DISPLAY", "odhad-test"},
+                          {"XDG_RUNTIME_DIR", runtime_},
+                          {"SDL_VIDEODRIVER", std::nullopt}};
+        env.insert(env.end(), more.begin(), more.end());
+        return Process::Spawn({kOdhad}, {env, "", -1});
+    }
+    // The screen once it has stayed the same over two looks and ok holds.
+    Screenshot WaitForScreen(Process& odhad, const std::function<bool(const Screenshot&)>& ok,
+                             const std::string& what) {
+        auto deadline = std::chrono::steady_clock::now() + 10s;
+        std::optional<Screenshot> previous;
+        for (;;) {
+            Screenshot shot = session_.TakeScreenshot();
+            if (previous && *previous == shot && ok(shot))
+                return shot;
+            previous = shot;
+            if (odhad.Exited())
+                throw Failure("the program ended while waiting for " + what + "\n" +
+                              odhad.Report());
+            if (std::chrono::steady_clock::now() > deadline)
+                throw Failure("timed out waiting for " + what + "\n" + odhad.Report() +
+                              weston_.Report());
+            std::this_thread::sleep_for(20ms);
+        }
+    }
+
+  private:
+    XvfbSession& session_;
+    std::string runtime_;
+    Process weston_;
+};
+
+TEST(Wayland, TheMenuInFullScreenKeysF11AndEsc) {
+    XvfbSession session(1280, 1024, XvfbSession::Manager::None);
+    WestonDesktop weston(session);
+    Process odhad = weston.Start();
+    const PictureFit fit = PictureFit::Within(session.Screen());
+    auto menuInFullScreen = [&](int row) {
+        return [&, row](const Screenshot& shot) {
+            return PointerRow(ReadPicture(shot, fit)) == row &&
+                   ShowsExactly(shot, fit, ReadPicture(shot, fit), session.Screen());
+        };
+    };
+    const Screenshot menu = weston.WaitForScreen(odhad, menuInFullScreen(1), "the menu");
+    session.Tool({"xdotool", "key", "F11"});
+    weston.WaitForScreen(
+        odhad, [&](const Screenshot& shot) { return !(shot == menu); }, "a window");
+    session.Tool({"xdotool", "key", "F11"});
+    weston.WaitForScreen(
+        odhad, [&](const Screenshot& shot) { return shot == menu; }, "the same full screen");
+    session.Tool({"xdotool", "key", "Down", "Down"});
+    weston.WaitForScreen(odhad, menuInFullScreen(3), "the pointer on the third row");
+    session.Tool({"xdotool", "key", "Escape"});
+    EXPECT_EQ(odhad.WaitExit(5s), 0) << odhad.Report();
+}
+
+// A window without a picture (here SDL is told to draw without a texture, which its Wayland
+// driver cannot) is never left waiting for keys unseen.
+TEST(Wayland, WithoutAPictureSaysSoAndEndsWithOne) {
+    XvfbSession session(1024, 768, XvfbSession::Manager::None);
+    WestonDesktop weston(session);
+    Process odhad = weston.Start({{"SDL_FRAMEBUFFER_ACCELERATION", "0"}});
+    EXPECT_EQ(odhad.WaitExit(5s), 1) << odhad.Report();
+    const std::vector<std::string> lines = CompleteLines(odhad.Stderr());
+    ASSERT_FALSE(lines.empty());
+    EXPECT_EQ(lines.back(), "BGI Error: Graphics not initialized (use InitGraph)");
 }
 
 // --- The desktop entry's class ----------------------------------------------------------------

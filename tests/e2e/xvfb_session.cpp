@@ -671,19 +671,63 @@ void XvfbSession::Resize(int width, int height) {
     height_ = height;
 }
 
-void XvfbSession::StartWindowManager() {
-    // Openbox runs the startup command once it handles new windows.
-    windowManager_ = Process::Spawn(
-        {"openbox", "--sm-disable", "--startup", "touch " + dir_.File("openbox-ready")},
-        {{{"DISPLAY", display_}}, dir_.File("openbox.log"), -1});
+void XvfbSession::StartWindowManager(const std::string& name) {
+    windowManagerName_ = name;
+    // A home of its own: every window manager starts with its default configuration, and
+    // writes nothing outside the session.
+    const std::string home = dir_.File("home");
+    std::filesystem::create_directories(home);
+    EnvChanges env = {{"DISPLAY", display_}, {"HOME", home}, {"XDG_CONFIG_HOME", home}};
+    std::vector<std::string> argv;
+    if (name == "openbox") {
+        env.resize(1);
+        // Openbox runs the startup command once it handles new windows.
+        argv = {"openbox", "--sm-disable", "--startup", "touch " + dir_.File("openbox-ready")};
+    } else if (name == "xfwm4") {
+        // xfwm4 reads its settings over the session's message bus.
+        argv = {"dbus-run-session", "xfwm4"};
+    } else if (name == "i3") {
+        // Debian's configuration, without the wizard that asks for one of the user's own.
+        std::ifstream in("/etc/i3/config");
+        std::ofstream out(dir_.File("i3.config"));
+        for (std::string line; std::getline(in, line);)
+            if (line.find("i3-config-wizard") == std::string::npos)
+                out << line << "\n";
+        argv = {"i3", "-c", dir_.File("i3.config")};
+    } else {
+        argv = {name};
+    }
+    if (!OnPath(argv.front()))
+        throw Failure(argv.front() + " is not installed");
+    windowManager_ = Process::Spawn(argv, {env, dir_.File("wm.log"), -1});
 }
 
 void XvfbSession::WaitForWindowManager(Ms timeout) {
     const std::string readyFile = dir_.File("openbox-ready");
+    // The check window the window manager names on the root and on itself.
+    auto announced = [&] {
+        auto named = [&](const std::vector<std::string>& on) {
+            std::vector<std::string> argv = {"xprop"};
+            argv.insert(argv.end(), on.begin(), on.end());
+            argv.push_back("_NET_SUPPORTING_WM_CHECK");
+            RunResult r = Run(argv, Ms(5000), {{"DISPLAY", display_}});
+            auto at = r.out.find("window id # ");
+            return r.exitCode == 0 && at != std::string::npos ? r.out.substr(at + 12)
+                                                              : std::string();
+        };
+        std::string check = named({"-root"});
+        return !check.empty() && named({"-id", check.substr(0, check.find('\n'))}) == check;
+    };
     bool managed = PollUntil(
-        [&] { return !windowManager_.Exited() && std::filesystem::exists(readyFile); }, timeout);
+        [&] {
+            return !windowManager_.Exited() &&
+                   (windowManagerName_ == "openbox" ? std::filesystem::exists(readyFile)
+                                                    : announced());
+        },
+        timeout);
     if (!managed)
-        throw Failure("openbox did not take over the display " + display_ + "\n" + LogTail());
+        throw Failure(windowManagerName_ + " did not take over the display " + display_ + "\n" +
+                      LogTail());
 }
 
 XvfbSession::~XvfbSession() {
@@ -698,7 +742,7 @@ XvfbSession::~XvfbSession() {
 
 std::string XvfbSession::LogTail() const {
     std::string text;
-    for (const char* name : {"xvfb.log", "openbox.log"}) {
+    for (const char* name : {"xvfb.log", "wm.log"}) {
         std::ifstream in(dir_.File(name));
         std::string log((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
         if (!log.empty())

@@ -263,9 +263,12 @@ class XvfbSession {
     // Changes the screen's size (only with Size::Resizable).
     void Resize(int width, int height);
 
-    // Starts openbox and returns at once, as a desktop starts it beside the program.
-    void StartWindowManager();
-    // Waits until the window manager started by StartWindowManager handles new windows.
+    // Starts a window manager (openbox, metacity, icewm, xfwm4, fluxbox, awesome, i3 or
+    // matchbox-window-manager, in its default configuration) and returns at once, as a desktop
+    // starts it beside the program. Throws Failure naming a missing one.
+    void StartWindowManager(const std::string& name = "openbox");
+    // Waits until the window manager started by StartWindowManager handles new windows (or has
+    // announced itself on the root window, as the desktop conventions say).
     void WaitForWindowManager(Ms timeout);
 
   private:
@@ -279,6 +282,7 @@ class XvfbSession {
     Process host_; // the display a nested server shows its screen on
     Process xvfb_;
     Process windowManager_;
+    std::string windowManagerName_;
 };
 
 } // namespace e2e

@@ -156,7 +156,11 @@ async function screenPixels(page, clip) {
   };
 }
 
-const CORNER_BUTTONS = [['the full-screen button', '#fullscreen'], ["the pad's button", '#pad-toggle']];
+const CORNER_BUTTONS = [
+  ['the full-screen button', '#fullscreen'],
+  ["the pad's button", '#pad-toggle'],
+  ["the help's button", '#help-open'],
+];
 
 describe('the page on a touch screen', () => {
   let browser;
@@ -257,7 +261,9 @@ describe('the page on a touch screen', () => {
           assert.deepEqual(hits, [true, true, true, true], `a touch at the corners of ${name} ${state}`);
           boxes.push([name, b]);
         }
-        assert.ok(!overlap(boxes[0][1], boxes[1][1]), `the corner buttons overlap ${state}`);
+        for (let i = 0; i < boxes.length; ++i)
+          for (let j = i + 1; j < boxes.length; ++j)
+            assert.ok(!overlap(boxes[i][1], boxes[j][1]), `${boxes[i][0]} and ${boxes[j][0]} overlap ${state}`);
 
         // What is behind a button: the picture in each of its colours, or the black around it
         // (then one look is enough).
