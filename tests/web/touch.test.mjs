@@ -439,9 +439,11 @@ describe('the page on a touch screen', () => {
   it('repeats a held arrow as a held key repeats, and never Esc, Enter or a digit', async () => {
     const page = await touchPage(browser);
     await waitForMenu(page, 1);
-    // Time stands still but for runFor: a slow machine's own time adds no repeat.
+    // Time stands still but for runFor: a slow machine's own time adds no repeat. The pause is
+    // far enough ahead that however long a loaded machine takes between the two calls, it is
+    // still forward (the clock only goes forward); no timer waits then to fire on the jump.
     await page.clock.install();
-    await page.clock.pauseAt(await page.evaluate(() => Date.now() + 1000));
+    await page.clock.pauseAt(await page.evaluate(() => Date.now() + 60000));
     await recordCodes(page);
     const cdp = await page.context().newCDPSession(page);
     const hold = async (name) => {
