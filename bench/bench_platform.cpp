@@ -4,8 +4,8 @@
 #include "assets/resources.h"
 #include "platform/graph.h"
 #include "platform/headless/headless.h"
-#include "platform/keyboard.h"
 #include "platform/headless/program_driver.h"
+#include "platform/keyboard.h"
 
 #include <benchmark/benchmark.h>
 

@@ -3,8 +3,8 @@
 #include "assets/resources.h"
 #include "platform/graph.h"
 #include "platform/headless/headless.h"
-#include "platform/keyboard.h"
 #include "platform/headless/program_driver.h"
+#include "platform/keyboard.h"
 
 #include <gtest/gtest.h>
 

@@ -5,9 +5,9 @@
 //    menu, in a task and on the results, for the program alone and for all of Wine's processes
 //    of its prefix (wineserver, services, desktop).
 //     ODHAD_WINE_TEMPLATE=build/tests/windows/wine-prefix build/tests/windows/odhad_wine_bench [s]
+#include "platform/headless/program_driver.h"
 #include "platform/palette.h"
 #include "tests/e2e/xvfb_session.h"
-#include "platform/headless/program_driver.h"
 #include "tests/windows/wine_prefix.h"
 
 #include <dirent.h>
