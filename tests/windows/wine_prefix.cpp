@@ -6,6 +6,9 @@
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
+#include <random>
+#include <string>
 
 namespace fs = std::filesystem;
 
@@ -23,6 +26,30 @@ std::string Template() {
         throw e2e::Failure(std::string("no Wine prefix in ") + path +
                            " (the test windows.prefix makes it)");
     return path;
+}
+
+// Debian's Wine keeps the name of the wineserver's folder in the prefix's file "wineserver",
+// written by whichever of the first Wine processes gets there first; the others of a start can
+// lose that race and end with 1. So each copy is given a name of its own (mode 0400, as Wine
+// writes it) before anything starts in it; the server makes the folder itself.
+void NameServerDirectory(const fs::path& prefix) {
+    static const char letters[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
+    std::random_device random;
+    std::uniform_int_distribution<int> pick(0, sizeof letters - 2);
+    std::string name;
+    do {
+        name = "wine-";
+        for (int i = 0; i < 6; ++i)
+            name += letters[pick(random)];
+    } while (fs::exists(fs::temp_directory_path() / name));
+    const fs::path file = prefix / "wineserver";
+    {
+        std::ofstream out(file, std::ios::binary | std::ios::trunc);
+        out << name;
+        if (!out)
+            throw e2e::Failure("cannot write " + file.string());
+    }
+    fs::permissions(file, fs::perms::owner_read);
 }
 
 } // namespace
@@ -48,13 +75,14 @@ Prefix::Prefix() {
                          fs::copy_options::recursive | fs::copy_options::copy_symlinks);
             }
         } else if (entry.is_regular_file() && !entry.is_symlink()) {
-            if (entry.path().filename() != "wineserver")
+            if (entry.path().filename() != "wineserver") // the template's server: named below
                 fs::copy_file(entry.path(), target);
         } else {
             fs::copy(entry.path(), target,
                      fs::copy_options::recursive | fs::copy_options::copy_symlinks);
         }
     }
+    NameServerDirectory(to);
 }
 
 Prefix::~Prefix() {
