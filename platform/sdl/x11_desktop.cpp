@@ -2,6 +2,8 @@
 
 #include <SDL_syswm.h>
 
+#include <algorithm>
+
 #if defined(SDL_VIDEO_DRIVER_X11)
 #include <X11/XKBlib.h>
 #include <X11/Xatom.h>
@@ -138,17 +140,20 @@ Window WindowManagerWindow() {
     return WindowProperty(check, netSupportingWmCheck) == check ? check : 0;
 }
 
-// Whether the running window manager names the atom among what it supports.
-bool Supported(Atom atom) {
-    if (WindowManagerWindow() == 0)
-        return false;
+// Whether a list of atoms (a property of `of`, at most `most` long) holds this one.
+bool ListHolds(Window of, Atom property, long most, Atom atom) {
     Atom atoms[256];
     unsigned long got = 0;
-    ReadProperty(root, netSupported, XA_ATOM, 0, 256, atoms, got);
+    ReadProperty(of, property, XA_ATOM, 0, std::min(most, 256L), atoms, got);
     for (unsigned long i = 0; i < got; ++i)
         if (atoms[i] == atom)
             return true;
     return false;
+}
+
+// Whether the running window manager names the atom among what it supports.
+bool Supported(Atom atom) {
+    return WindowManagerWindow() != 0 && ListHolds(root, netSupported, 256, atom);
 }
 
 bool Viewable() {
@@ -160,13 +165,7 @@ bool Viewable() {
 
 // Whether the window's state, as the window manager keeps it, says full screen.
 bool StateFullScreen() {
-    Atom atoms[32];
-    unsigned long got = 0;
-    ReadProperty(window, netWmState, XA_ATOM, 0, 32, atoms, got);
-    for (unsigned long i = 0; i < got; ++i)
-        if (atoms[i] == netWmStateFullscreen)
-            return true;
-    return false;
+    return ListHolds(window, netWmState, 32, netWmStateFullscreen);
 }
 
 // Whether the window covers the screen as it is now, from its top-left corner.
