@@ -508,6 +508,23 @@ void PrintTo(const WindowCase& c, std::ostream* out) {
 
 class WineWindowMode : public ::testing::TestWithParam<WindowCase> {};
 
+// The probe's window over the whole screen with its picture; then a key and Esc end it with 0,
+// the probe having read just those.
+void ExpectFullScreenThenEnd(XvfbSession& session, App& app, const std::vector<uint32_t>& frame,
+                             const char* what) {
+    WaitForGeometry(
+        app, [&](const Geometry& g) { return g == session.Screen(); }, what, 10s);
+    const PictureFit full = PictureFit::Within(session.Screen());
+    app.WaitForScreen(
+        [&](const Screenshot& s) {
+            return static_cast<bool>(ShowsExactly(s, full, frame, session.Screen()));
+        },
+        10s, "the picture on the whole screen");
+    app.Key("a Escape");
+    EXPECT_EQ(app.WaitExit(10s), 0) << app.Proc().Report();
+    EXPECT_EQ(app.Proc().Stdout(), "97\r\n27\r\n");
+}
+
 TEST_P(WineWindowMode, F11SwitchesToAWindowAndBackWithoutTheProgramSeeingAKey) {
     const WindowCase& c = GetParam();
     XvfbSession session(c.width, c.height);
@@ -531,18 +548,7 @@ TEST_P(WineWindowMode, F11SwitchesToAWindowAndBackWithoutTheProgramSeeingAKey) {
         10s, "the picture in the window");
 
     app.Key("F11");
-    WaitForGeometry(
-        app, [&](const Geometry& g) { return g == session.Screen(); }, "full screen", 10s);
-    const PictureFit full = PictureFit::Within(session.Screen());
-    app.WaitForScreen(
-        [&](const Screenshot& s) {
-            return static_cast<bool>(ShowsExactly(s, full, frame, session.Screen()));
-        },
-        10s, "the picture on the whole screen");
-
-    app.Key("a Escape");
-    EXPECT_EQ(app.WaitExit(10s), 0) << app.Proc().Report();
-    EXPECT_EQ(app.Proc().Stdout(), "97\r\n27\r\n");
+    ExpectFullScreenThenEnd(session, app, frame, "full screen");
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -578,17 +584,7 @@ TEST(WineFullScreen, AWindowMadeSmallerBehindTheProgramsBackGoesBackOverTheScree
         throw;
     }
     app.Proc().Signal(SIGCONT);
-    WaitForGeometry(
-        app, [&](const Geometry& g) { return g == session.Screen(); }, "full screen again", 10s);
-    const PictureFit full = PictureFit::Within(session.Screen());
-    app.WaitForScreen(
-        [&](const Screenshot& s) {
-            return static_cast<bool>(ShowsExactly(s, full, frame, session.Screen()));
-        },
-        10s, "the picture on the whole screen");
-    app.Key("a Escape");
-    EXPECT_EQ(app.WaitExit(10s), 0) << app.Proc().Report();
-    EXPECT_EQ(app.Proc().Stdout(), "97\r\n27\r\n");
+    ExpectFullScreenThenEnd(session, app, frame, "full screen again");
 }
 
 // On a screen as small as the picture a framed window cannot show it 1:1: it shrinks to what fits,
