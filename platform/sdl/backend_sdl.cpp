@@ -568,6 +568,14 @@ void TakeEvents() {
     }
 }
 
+// Whether the video driver gives a window a surface of its own, without a texture on a GPU.
+bool OwnSurface(const char* driver) {
+    for (const char* own : {"x11", "offscreen", "dummy"})
+        if (driver != nullptr && SDL_strcasecmp(driver, own) == 0)
+            return true;
+    return false;
+}
+
 } // namespace
 
 bool BackendOpen() {
@@ -613,9 +621,9 @@ bool BackendOpen() {
         SDL_Quit();
         return false;
     }
-    // Only X11 has a window surface of its own; every other driver (Wayland) draws the surface
-    // through a texture, and gives none without.
-    if (driver == nullptr || SDL_strcasecmp(driver, "x11") != 0)
+    // X11 and the invisible drivers have a window surface of their own; the others (Wayland)
+    // draw the surface through a texture, and give none without.
+    if (!OwnSurface(driver))
         SDL_SetHintWithPriority(SDL_HINT_FRAMEBUFFER_ACCELERATION, "1", SDL_HINT_DEFAULT);
 
     // Created hidden and shown without waiting: SDL's own showing waits until the window is

@@ -596,6 +596,12 @@ class WestonDesktop {
                           {"WAYLAND_DISPLAY", "odhad-test"},
                           {"XDG_RUNTIME_DIR", runtime_},
                           {"SDL_VIDEODRIVER", std::nullopt}};
+        // In a sanitizer build: SDL's Wayland driver, and the libraries it loads and unloads
+        // again before the exit, leave allocations that LeakSanitizer can no longer put a name
+        // to, so none could be suppressed by its library. Our own code is leak-checked in the
+        // same build under X11.
+        const char* asan = std::getenv("ASAN_OPTIONS");
+        env.push_back({"ASAN_OPTIONS", std::string(asan ? asan : "") + ":detect_leaks=0"});
         env.insert(env.end(), more.begin(), more.end());
         return Process::Spawn({kOdhad}, {env, "", -1});
     }
