@@ -98,6 +98,12 @@ int ToleratedError(Display* display, XErrorEvent* error) {
         windowGone = true;
         return 0;
     }
+    // Another client's window (the window manager's frame, say, which it replaces as the screen
+    // or the full-screen state changes) can be gone by the time a request about it arrives, as
+    // SDL's own requests about such windows find: a race, no fault of ours, and the default
+    // handler would end the program with 1.
+    if (error->error_code == BadWindow && error->resourceid != ownWindow)
+        return 0;
     return defaultErrorHandler != nullptr ? defaultErrorHandler(display, error) : 0;
 }
 
