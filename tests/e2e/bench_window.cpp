@@ -1,5 +1,6 @@
 // Figures of the real program in a real window under Xvfb:
 //     bench_window <odhad_measured> <odhad_busypoll> [seconds per idle measure, default 10]
+//     bench_window --wayland <odhad_measured> [seconds]
 // - idle CPU and wake-ups per second while it waits in the menu, in a bar task, in a pie task,
 //   in a typed answer and on a results screen, beside the CPU of a copy whose key wait is a plain
 //   busy poll;
@@ -8,6 +9,8 @@
 //   screens (the picture doubled);
 // - process start -> first menu frame presented, median of several starts;
 // - peak resident memory.
+// With --wayland, the same program as a Wayland client of weston nested on Xvfb: idle CPU and
+// wake-ups in the menu, and key event -> frame presented at 640x480 and 1280x1024 outputs.
 // The measured copies are the real program linked with timing probes (bench/measure_wrap.cpp) or
 // the busy-poll policy (bench/poll_busy.cpp).
 #include "platform/palette.h"
@@ -173,11 +176,16 @@ struct Timings {
     std::vector<double> presentUs;
 };
 
-void ReadTimings(App& app, Timings& timings) {
-    std::istringstream err(app.Proc().Stderr());
-    std::string name;
-    long long value;
-    while (err >> name >> value) {
+// The probes' lines; any other line (SDL's Wayland driver says it found no decoration plugin)
+// is passed over.
+void ReadTimings(Process& process, Timings& timings) {
+    std::istringstream err(process.Stderr());
+    for (std::string line; std::getline(err, line);) {
+        std::istringstream fields(line);
+        std::string name;
+        long long value;
+        if (!(fields >> name >> value))
+            continue;
         if (name == "key-to-present-us")
             timings.latencyUs.push_back(static_cast<double>(value));
         else if (name == "present-us")
@@ -194,11 +202,67 @@ void PrintTimings(const char* where, const Timings& t) {
                 t.presentUs.size(), Percentile(t.presentUs, 0.5) / 1000);
 }
 
+void PrintIdle(const char* where, double seconds, const Idle& idle) {
+    std::printf("waiting for a key in the menu %s, %.0f s: CPU %.2f %% of one core, %.2f "
+                "wake-ups a second\n",
+                where, seconds, idle.cpuPercent, idle.wakeUpsPerSecond);
+}
+
+bool MenuPointerOn(const std::vector<uint32_t>& picture, int row) {
+    return At(picture, 17, 27 * row - 7) == kPalette[4];
+}
+
+// weston's own window fills the X screen, and the program goes full screen in it: keys sent
+// on the X screen go to weston, and through it to the program.
+int MeasureWayland(const std::string& measured, double seconds) {
+    bool first = true;
+    for (auto [w, h] : {std::pair{640, 480}, std::pair{1280, 1024}}) {
+        XvfbSession session(w, h, XvfbSession::Manager::None);
+        WestonDesktop weston(session);
+        Process odhad = weston.Start(measured, {{"ODHAD_SEED", "2718"}});
+        const PictureFit fit = PictureFit::Within(session.Screen());
+        auto pointerOn = [&](int row) {
+            return [&fit, row](const Screenshot& shot) {
+                return MenuPointerOn(ReadPicture(shot, fit), row);
+            };
+        };
+        weston.WaitForScreen(odhad, pointerOn(1), "the menu");
+        const std::string where = "under Wayland at " + std::to_string(w) + "x" + std::to_string(h);
+        if (first)
+            PrintIdle(where.c_str(), seconds, MeasureWait(odhad, seconds));
+        first = false;
+        // 200 presses, 30 ms apart: each frame is presented before the next key comes.
+        std::vector<std::string> keys = {"xdotool", "key", "--delay", "30"};
+        for (int i = 0; i < 200; ++i)
+            keys.push_back(i % 4 < 2 ? "Down" : "Up");
+        session.Tool(keys, Ms(60000));
+        weston.WaitForScreen(odhad, pointerOn(1), "the pointer back on the first row");
+        session.Tool({"xdotool", "key", "Escape"});
+        if (int code = odhad.WaitExit(Ms(5000)); code != 0)
+            throw Failure("the program ended with " + std::to_string(code) + "\n" + odhad.Report());
+        Timings timings;
+        ReadTimings(odhad, timings);
+        PrintTimings(where.c_str(), timings);
+    }
+    return 0;
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
+    if (argc >= 3 && std::string(argv[1]) == "--wayland") {
+        try {
+            return MeasureWayland(argv[2], argc > 3 ? std::stod(argv[3]) : 10);
+        } catch (const std::exception& e) {
+            std::fprintf(stderr, "bench_window: %s\n", e.what());
+            return 1;
+        }
+    }
     if (argc < 3) {
-        std::fprintf(stderr, "usage: %s <odhad_measured> <odhad_busypoll> [seconds]\n", argv[0]);
+        std::fprintf(stderr,
+                     "usage: %s <odhad_measured> <odhad_busypoll> [seconds]\n"
+                     "       %s --wayland <odhad_measured> [seconds]\n",
+                     argv[0], argv[0]);
         return 2;
     }
     const std::string measured = argv[1];
@@ -264,7 +328,7 @@ int main(int argc, char** argv) {
             app.Close();
             app.WaitExit(5000ms);
             Timings timings;
-            ReadTimings(app, timings);
+            ReadTimings(app.Proc(), timings);
             const std::string where = "at " + std::to_string(w) + "x" + std::to_string(h);
             PrintTimings(where.c_str(), timings);
         }

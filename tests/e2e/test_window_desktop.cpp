@@ -571,70 +571,10 @@ INSTANTIATE_TEST_SUITE_P(Managers, DestroyedFromOutside,
 
 // --- Wayland ----------------------------------------------------------------------------------
 
-// weston on the virtual X screen, filling it, and the program as a Wayland client: no DISPLAY.
-class WestonDesktop {
-  public:
-    WestonDesktop(XvfbSession& session) : session_(session), runtime_(session.File("run")) {
-        std::filesystem::create_directory(runtime_);
-        std::filesystem::permissions(runtime_, std::filesystem::perms::owner_all);
-        weston_ =
-            Process::Spawn({"weston", "--backend=x11-backend.so", "--use-pixman", "--idle-time=0",
-                            "--width=" + std::to_string(session.Width()),
-                            "--height=" + std::to_string(session.Height()), "--socket=odhad-test"},
-                           {{{"DISPLAY", session.Display()}, {"XDG_RUNTIME_DIR", runtime_}},
-                            session.File("weston.log"),
-                            -1});
-        auto deadline = std::chrono::steady_clock::now() + 10s;
-        while (!std::filesystem::exists(runtime_ + "/odhad-test")) {
-            if (weston_.Exited() || std::chrono::steady_clock::now() > deadline)
-                throw Failure("weston did not start\n" + weston_.Report());
-            std::this_thread::sleep_for(20ms);
-        }
-    }
-    Process Start(const EnvChanges& more = {}) {
-        EnvChanges env = {{"DISPLAY", std::nullopt},
-                          {"WAYLAND_DISPLAY", "odhad-test"},
-                          {"XDG_RUNTIME_DIR", runtime_},
-                          {"SDL_VIDEODRIVER", std::nullopt}};
-        // In a sanitizer build: SDL's Wayland driver, and the libraries it loads and unloads
-        // again before the exit, leave allocations that LeakSanitizer can no longer put a name
-        // to, so none could be suppressed by its library. Our own code is leak-checked in the
-        // same build under X11.
-        const char* asan = std::getenv("ASAN_OPTIONS");
-        env.push_back({"ASAN_OPTIONS", std::string(asan ? asan : "") + ":detect_leaks=0"});
-        env.insert(env.end(), more.begin(), more.end());
-        return Process::Spawn({kOdhad}, {env, "", -1});
-    }
-    // The screen once it has stayed the same over two looks and ok holds.
-    Screenshot WaitForScreen(Process& odhad, const std::function<bool(const Screenshot&)>& ok,
-                             const std::string& what) {
-        auto deadline = std::chrono::steady_clock::now() + 10s;
-        std::optional<Screenshot> previous;
-        for (;;) {
-            Screenshot shot = session_.TakeScreenshot();
-            if (previous && *previous == shot && ok(shot))
-                return shot;
-            previous = shot;
-            if (odhad.Exited())
-                throw Failure("the program ended while waiting for " + what + "\n" +
-                              odhad.Report());
-            if (std::chrono::steady_clock::now() > deadline)
-                throw Failure("timed out waiting for " + what + "\n" + odhad.Report() +
-                              weston_.Report());
-            std::this_thread::sleep_for(20ms);
-        }
-    }
-
-  private:
-    XvfbSession& session_;
-    std::string runtime_;
-    Process weston_;
-};
-
 TEST(Wayland, TheMenuInFullScreenKeysF11AndEsc) {
     XvfbSession session(1280, 1024, XvfbSession::Manager::None);
     WestonDesktop weston(session);
-    Process odhad = weston.Start();
+    Process odhad = weston.Start(kOdhad);
     const PictureFit fit = PictureFit::Within(session.Screen());
     auto menuInFullScreen = [&](int row) {
         return [&, row](const Screenshot& shot) {
@@ -660,7 +600,7 @@ TEST(Wayland, TheMenuInFullScreenKeysF11AndEsc) {
 TEST(Wayland, WithoutAPictureSaysSoAndEndsWithOne) {
     XvfbSession session(1024, 768, XvfbSession::Manager::None);
     WestonDesktop weston(session);
-    Process odhad = weston.Start({{"SDL_FRAMEBUFFER_ACCELERATION", "0"}});
+    Process odhad = weston.Start(kOdhad, {{"SDL_FRAMEBUFFER_ACCELERATION", "0"}});
     EXPECT_EQ(odhad.WaitExit(5s), 1) << odhad.Report();
     const std::vector<std::string> lines = CompleteLines(odhad.Stderr());
     ASSERT_FALSE(lines.empty());

@@ -815,4 +815,63 @@ App XvfbSession::Attach(Process process, const LaunchOptions& options) {
     return app;
 }
 
+// --- weston -------------------------------------------------------------------------------------
+
+namespace {
+constexpr const char* kWestonSocket = "odhad-test";
+}
+
+WestonDesktop::WestonDesktop(XvfbSession& session)
+    : session_(session), runtime_(session.File("run")) {
+    std::filesystem::create_directory(runtime_);
+    std::filesystem::permissions(runtime_, std::filesystem::perms::owner_all);
+    weston_ = Process::Spawn({"weston", "--backend=x11-backend.so", "--use-pixman", "--idle-time=0",
+                              "--width=" + std::to_string(session.Width()),
+                              "--height=" + std::to_string(session.Height()),
+                              std::string("--socket=") + kWestonSocket},
+                             {{{"DISPLAY", session.Display()}, {"XDG_RUNTIME_DIR", runtime_}},
+                              session.File("weston.log"),
+                              -1});
+    auto deadline = Clock::now() + Ms(10000);
+    while (!std::filesystem::exists(runtime_ + "/" + kWestonSocket)) {
+        if (weston_.Exited() || Clock::now() > deadline)
+            throw Failure("weston did not start\n" + weston_.Report());
+        std::this_thread::sleep_for(kPollInterval);
+    }
+}
+
+Process WestonDesktop::Start(const std::string& path, const EnvChanges& more) {
+    EnvChanges env = {{"DISPLAY", std::nullopt},
+                      {"WAYLAND_DISPLAY", kWestonSocket},
+                      {"XDG_RUNTIME_DIR", runtime_},
+                      {"SDL_VIDEODRIVER", std::nullopt}};
+    // In a sanitizer build: SDL's Wayland driver, and the libraries it loads and unloads again
+    // before the exit, leave allocations that LeakSanitizer can no longer put a name to, so none
+    // could be suppressed by its library. Our own code is leak-checked in the same build under
+    // X11.
+    const char* asan = std::getenv("ASAN_OPTIONS");
+    env.push_back({"ASAN_OPTIONS", std::string(asan ? asan : "") + ":detect_leaks=0"});
+    env.insert(env.end(), more.begin(), more.end());
+    return Process::Spawn({path}, {env, "", -1});
+}
+
+Screenshot WestonDesktop::WaitForScreen(Process& program,
+                                        const std::function<bool(const Screenshot&)>& ok,
+                                        const std::string& what, Ms timeout) {
+    auto deadline = Clock::now() + timeout;
+    std::optional<Screenshot> previous;
+    for (;;) {
+        Screenshot shot = session_.TakeScreenshot();
+        if (previous && *previous == shot && ok(shot))
+            return shot;
+        previous = shot;
+        if (program.Exited())
+            throw Failure("the program ended while waiting for " + what + "\n" + program.Report());
+        if (Clock::now() > deadline)
+            throw Failure("timed out waiting for " + what + "\n" + program.Report() +
+                          weston_.Report());
+        std::this_thread::sleep_for(kPollInterval);
+    }
+}
+
 } // namespace e2e

@@ -285,4 +285,28 @@ class XvfbSession {
     std::string windowManagerName_;
 };
 
+// weston on a session's virtual X screen (its X11 backend, pixman renderer), filling it, and
+// programs as its Wayland clients: no DISPLAY. The session must outlive it; best without a
+// window manager, so that weston's window has the keys that xdotool sends on the X screen.
+class WestonDesktop {
+  public:
+    // Starts weston with its own runtime directory and waits for its socket. Throws Failure
+    // when it does not start.
+    explicit WestonDesktop(XvfbSession& session);
+    WestonDesktop(const WestonDesktop&) = delete;
+    WestonDesktop& operator=(const WestonDesktop&) = delete;
+
+    // Starts the program as a Wayland client of this weston; more is applied last.
+    Process Start(const std::string& path, const EnvChanges& more = {});
+    // The screen once it has stayed the same over two looks and ok holds. Throws Failure on
+    // timeout or when the program ends first.
+    Screenshot WaitForScreen(Process& program, const std::function<bool(const Screenshot&)>& ok,
+                             const std::string& what, Ms timeout = Ms(10000));
+
+  private:
+    XvfbSession& session_;
+    std::string runtime_;
+    Process weston_;
+};
+
 } // namespace e2e
