@@ -188,30 +188,31 @@ bool CoversScreen() {
            y == 0 && own.width == screen.width && own.height == screen.height;
 }
 
-void SendState(long action) {
+// A request about the window to the window manager, as the desktop conventions send one: a
+// client message to the root window.
+void SendToWindowManager(Atom type, long l0, long l1, long l2, long l3) {
     XEvent event{};
     event.xclient.type = ClientMessage;
     event.xclient.window = window;
-    event.xclient.message_type = netWmState;
+    event.xclient.message_type = type;
     event.xclient.format = 32;
-    event.xclient.data.l[0] = action; // 0: _NET_WM_STATE_REMOVE, 1: _ADD
-    event.xclient.data.l[1] = static_cast<long>(netWmStateFullscreen);
-    event.xclient.data.l[3] = 1; // from an application
+    event.xclient.data.l[0] = l0;
+    event.xclient.data.l[1] = l1;
+    event.xclient.data.l[2] = l2;
+    event.xclient.data.l[3] = l3;
     XSendEvent(display, root, False, SubstructureNotifyMask | SubstructureRedirectMask, &event);
 }
 
+// action 0: _NET_WM_STATE_REMOVE, 1: _ADD; the last 1 says the request is an application's.
+void SendState(long action) {
+    SendToWindowManager(netWmState, action, static_cast<long>(netWmStateFullscreen), 0, 1);
+}
+
 // The desktop's way for an application to ask for the focus: the window manager decides, and
-// refuses it for a time older than its last change of the focus.
+// refuses it for a time older than its last change of the focus. (1: from an application; 0:
+// none of the program's windows is active.)
 void RequestActivation(Time time) {
-    XEvent event{};
-    event.xclient.type = ClientMessage;
-    event.xclient.window = window;
-    event.xclient.message_type = netActiveWindow;
-    event.xclient.format = 32;
-    event.xclient.data.l[0] = 1; // from an application
-    event.xclient.data.l[1] = static_cast<long>(time);
-    event.xclient.data.l[2] = 0; // none of the program's windows is active
-    XSendEvent(display, root, False, SubstructureNotifyMask | SubstructureRedirectMask, &event);
+    SendToWindowManager(netActiveWindow, 1, static_cast<long>(time), 0, 0);
     XFlush(display);
 }
 
