@@ -349,6 +349,56 @@ TEST(F11, HeldDownSwitchesOnce) {
     EXPECT_EQ(app.WaitExit(5s), 0);
 }
 
+// F11 follows the keyboard's mapping: moved to another key (here swapped with F12), that key
+// switches and the old one no longer does.
+class F11Moved : public ::testing::TestWithParam<XvfbSession::Manager> {};
+
+TEST_P(F11Moved, TheKeyThatNowSaysF11Switches) {
+    XvfbSession session(1024, 768, GetParam());
+    LaunchOptions options;
+    options.activate = GetParam() != XvfbSession::Manager::None;
+    App app = session.Launch(kOdhad, options);
+    ExpectMenuInFullScreenWithFocus(session, app, 5s);
+    if (HasFatalFailure())
+        return;
+    auto waitFor = [&](bool full, const std::string& what) {
+        Geometry g;
+        int same = 0;
+        app.WaitForScreen(
+            [&](const Screenshot&) {
+                Geometry now = app.WindowGeometry();
+                same = now == g ? same + 1 : 0;
+                g = now;
+                return same >= 3 && (full ? g == session.Screen()
+                                          : g.width == PictureWidth && g.height == PictureHeight);
+            },
+            10s, what);
+    };
+    // The server's own keyboard: F11 on key 95, F12 on key 96.
+    const std::string keys = session.Tool({"xmodmap", "-pke"}).out;
+    ASSERT_NE(keys.find("keycode  95 = F11 "), std::string::npos) << keys;
+    ASSERT_NE(keys.find("keycode  96 = F12 "), std::string::npos) << keys;
+    RunResult swapped =
+        session.Tool({"xmodmap", "-e", "keycode 95 = F12", "-e", "keycode 96 = F11"});
+    ASSERT_EQ(swapped.exitCode, 0) << swapped.err;
+    // xdotool finds the key by its symbol: "F11" is now key 96, "F12" key 95.
+    app.Key("F11");
+    waitFor(false, "a window after F11 on its new key");
+    // F12 on F11's old key must not switch: had it, F11 would switch back to the window.
+    app.Key("F12");
+    app.Key("F11");
+    waitFor(true, "full screen after F12 on F11's old key, then F11");
+    app.Key("Escape");
+    EXPECT_EQ(app.WaitExit(5s), 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(Managers, F11Moved,
+                         ::testing::Values(XvfbSession::Manager::Openbox,
+                                           XvfbSession::Manager::None),
+                         [](const auto& info) {
+                             return info.param == XvfbSession::Manager::None ? "none" : "openbox";
+                         });
+
 // --- On every desktop ---------------------------------------------------------------------
 
 // The window managers of the desktops that schools run (Mint's MATE, Xfce; Debian's and
