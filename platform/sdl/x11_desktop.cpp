@@ -37,6 +37,13 @@ bool fullScreenWanted = false;
 Time mapTime = 0;
 Uint64 startUpEnd = 0;
 Uint64 nextRetry = 0;
+// Whether the full screen the window asked for at its map is still to be seen in the window
+// manager's state, and how often, when next, it is asked for again during the start-up: a
+// window manager that is itself starting, or that has a rule of its own for the window, may map
+// it without that state.
+bool stateUnsettled = false;
+int stateAsksLeft = 0;
+Uint64 nextStateAsk = 0;
 // A full-screen window that does not cover the screen (the window manager placed it under its
 // panel, or kept the old size after a change of the screen's size) is asked for again, a few
 // times, until when. It is looked at a moment after the window manager last moved the window
@@ -52,6 +59,7 @@ constexpr Uint64 kStartUpMs = 10000;
 constexpr Uint64 kRefitDelayMs = 300;
 constexpr Uint64 kRefitMs = 5000;
 constexpr int kRefits = 3;
+constexpr int kStateAsks = 3;
 
 Atom netWmState = 0;
 Atom netWmStateFullscreen = 0;
@@ -287,6 +295,9 @@ bool Attach(SDL_Window* sdlWindow) {
     motifWmHints = XInternAtom(display, "_MOTIF_WM_HINTS", False);
     timeProperty = XInternAtom(display, "_ODHAD_TIME", False);
     mapWanted = false;
+    stateUnsettled = false;
+    stateAsksLeft = 0;
+    nextStateAsk = 0;
     everMapped = attributes.map_state != IsUnmapped;
     focused = false;
     fullScreenWanted = false;
@@ -332,6 +343,9 @@ void Map() {
         return;
     mapWanted = true;
     startUpEnd = SDL_GetTicks64() + kStartUpMs;
+    stateUnsettled = fullScreenWanted;
+    stateAsksLeft = kStateAsks;
+    nextStateAsk = 0;
     nextRetry = SDL_GetTicks64() + kRetryMs;
     // The time of the map, for the request for the focus.
     AskForTime();
@@ -346,7 +360,27 @@ namespace {
 bool StartUpPending() {
     if (!mapWanted || SDL_GetTicks64() >= startUpEnd)
         return false;
-    return !everMapped || !focused || !activeConfirmed;
+    return !everMapped || !focused || !activeConfirmed || (stateUnsettled && stateAsksLeft > 0);
+}
+
+// Mapped without the full-screen state it asked for: asked for again, a few times, a moment
+// apart. Seen in the state once, or no longer wanted (F11), it is settled: a later change is the
+// window manager's or its user's, and stays.
+void SettleFullScreenState(Uint64 now) {
+    if (!stateUnsettled || now < nextStateAsk)
+        return;
+    if (!fullScreenWanted || WindowManagerWindow() == 0 || !Supported(netWmStateFullscreen) ||
+        StateFullScreen()) {
+        stateUnsettled = false;
+        return;
+    }
+    if (stateAsksLeft <= 0)
+        return;
+    --stateAsksLeft;
+    nextStateAsk = now + kRefitDelayMs;
+    SendState(1);
+    CheckModeSoon();
+    XFlush(display);
 }
 
 bool RefitPending() {
@@ -396,6 +430,7 @@ void RetryMap() {
             // A window manager that starts beside the program may leave the focus on a window
             // of its own without any event that tells so.
             SeekFocus();
+            SettleFullScreenState(now);
         }
     }
     if (RefitPending() && now >= nextRefit) {

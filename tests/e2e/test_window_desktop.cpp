@@ -115,6 +115,35 @@ INSTANTIATE_TEST_SUITE_P(Offsets, StartBesideWindowManager,
                                     std::to_string(ms < 0 ? -ms : ms) + "ms";
                          });
 
+// A window manager may map the window without the full screen it asked for: one that is itself
+// starting, by the timing (seen with openbox started 20 ms before the program), or by a rule of
+// its own, as here. The program asks for it again.
+TEST(StartUp, AWindowMappedWithoutTheFullScreenAsksForItAgain) {
+    XvfbSession session(1024, 768, XvfbSession::Manager::None);
+    const std::string config = session.File("rc.xml");
+    {
+        std::ifstream in("/etc/xdg/openbox/rc.xml");
+        ASSERT_TRUE(in) << "openbox's configuration /etc/xdg/openbox/rc.xml is missing";
+        std::ofstream out(config);
+        for (std::string line; std::getline(in, line);) {
+            if (line.find("</applications>") != std::string::npos)
+                out << "<application class=\"odhad\"><fullscreen>no</fullscreen></application>\n";
+            out << line << "\n";
+        }
+    }
+    session.StartWindowManager("openbox", {"--config-file", config});
+    session.WaitForWindowManager(10s);
+    LaunchOptions options;
+    options.activate = false;
+    options.ready = [](const Screenshot&) { return true; };
+    App app = session.Launch(kOdhad, options);
+    ExpectMenuInFullScreenWithFocus(session, app, 5s);
+    if (HasFatalFailure())
+        return;
+    app.Key("Escape");
+    EXPECT_EQ(app.WaitExit(5s), 0) << app.Proc().Report();
+}
+
 // Whether the process has a handler of its own for SIGTERM (from /proc: the program's own code
 // runs, which it cannot do before the system has loaded it).
 bool CatchesSigterm(pid_t pid) {

@@ -671,7 +671,8 @@ void XvfbSession::Resize(int width, int height) {
     height_ = height;
 }
 
-void XvfbSession::StartWindowManager(const std::string& name) {
+void XvfbSession::StartWindowManager(const std::string& name,
+                                     const std::vector<std::string>& options) {
     windowManagerName_ = name;
     // A home of its own: every window manager starts with its default configuration, and
     // writes nothing outside the session.
@@ -697,6 +698,7 @@ void XvfbSession::StartWindowManager(const std::string& name) {
     } else {
         argv = {name};
     }
+    argv.insert(argv.end(), options.begin(), options.end());
     if (!OnPath(argv.front()))
         throw Failure(argv.front() + " is not installed");
     windowManager_ = Process::Spawn(argv, {env, dir_.File("wm.log"), -1});

@@ -266,7 +266,9 @@ class XvfbSession {
     // Starts a window manager (openbox, metacity, icewm, xfwm4, fluxbox, awesome, i3 or
     // matchbox-window-manager, in its default configuration) and returns at once, as a desktop
     // starts it beside the program. Throws Failure naming a missing one.
-    void StartWindowManager(const std::string& name = "openbox");
+    // `options` follow the window manager's own.
+    void StartWindowManager(const std::string& name = "openbox",
+                            const std::vector<std::string>& options = {});
     // Waits until the window manager started by StartWindowManager handles new windows (or has
     // announced itself on the root window, as the desktop conventions say).
     void WaitForWindowManager(Ms timeout);
