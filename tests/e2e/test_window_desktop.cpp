@@ -45,6 +45,24 @@ std::string Describe(const Geometry& g) {
            "," + std::to_string(g.y);
 }
 
+// Openbox and no window manager at all, for the rows of a test that needs no other.
+class WithOrWithoutWindowManager : public ::testing::TestWithParam<XvfbSession::Manager> {
+  protected:
+    // The window activated as a click would, where a window manager runs to take the click.
+    App Launch(XvfbSession& session) {
+        LaunchOptions options;
+        options.activate = GetParam() != XvfbSession::Manager::None;
+        return session.Launch(kOdhad, options);
+    }
+};
+
+std::string ManagerRowName(const ::testing::TestParamInfo<XvfbSession::Manager>& info) {
+    return info.param == XvfbSession::Manager::None ? "BareX" : "Openbox";
+}
+
+const auto kWithOrWithoutWindowManager =
+    ::testing::Values(XvfbSession::Manager::Openbox, XvfbSession::Manager::None);
+
 // Waits until the window covers the screen, has the keyboard focus and shows the menu with its
 // pointer on the first row; nobody clicks it or activates it.
 void ExpectMenuInFullScreenWithFocus(XvfbSession& session, App& app, Ms timeout) {
@@ -324,6 +342,22 @@ TEST(ScreenChange, WithoutAWindowManagerTheWindowFollowsTheScreen) {
 
 // --- F11 -------------------------------------------------------------------------------------
 
+// Waits until the window's geometry is ok and has stayed the same over a few looks, a screenshot
+// apart: the window manager may still be answering earlier requests.
+void WaitForSettledGeometry(App& app, const std::function<bool(const Geometry&)>& ok,
+                            const std::string& what, Ms within) {
+    Geometry g;
+    int same = 0;
+    app.WaitForScreen(
+        [&](const Screenshot&) {
+            Geometry now = app.WindowGeometry();
+            same = now == g ? same + 1 : 0;
+            g = now;
+            return same >= 5 && ok(g);
+        },
+        within, what);
+}
+
 TEST(F11, EveryPressOfAFastSeriesCounts) {
     XvfbSession session(1920, 1440);
     App app = session.Launch(kOdhad);
@@ -337,21 +371,16 @@ TEST(F11, EveryPressOfAFastSeriesCounts) {
             storm.push_back("F11");
         session.Tool(storm);
         const bool wantFull = presses % 2 == 0 ? full : !full;
-        // Settled: the same geometry over a few looks.
-        Geometry g;
-        int same = 0;
-        app.WaitForScreen(
-            [&](const Screenshot&) {
-                Geometry now = app.WindowGeometry();
-                same = now == g ? same + 1 : 0;
-                g = now;
-                return same >= 5 &&
-                       (wantFull ? g == session.Screen()
-                                 : g.width == window.width && g.height == window.height);
+        WaitForSettledGeometry(
+            app,
+            [&](const Geometry& g) {
+                return wantFull ? g == session.Screen()
+                                : g.width == window.width && g.height == window.height;
             },
+            wantFull ? "full screen" : "a window",
             // Each press is a request to the window manager and its answer: on a busy machine a
             // series takes several seconds.
-            30s, wantFull ? "full screen" : "a window");
+            30s);
     }
     app.Key("Escape");
     EXPECT_EQ(app.WaitExit(5s), 0);
@@ -364,44 +393,30 @@ TEST(F11, HeldDownSwitchesOnce) {
     // Long enough for the server's auto-repeat to repeat it many times.
     std::this_thread::sleep_for(1500ms);
     app.KeyUp("F11");
-    Geometry g;
-    int same = 0;
-    app.WaitForScreen(
-        [&](const Screenshot&) {
-            Geometry now = app.WindowGeometry();
-            same = now == g ? same + 1 : 0;
-            g = now;
-            return same >= 5 && g.width == 1280 && g.height == 960;
-        },
-        10s, "a window");
+    WaitForSettledGeometry(
+        app, [](const Geometry& g) { return g.width == 1280 && g.height == 960; }, "a window", 10s);
     app.Key("Escape");
     EXPECT_EQ(app.WaitExit(5s), 0);
 }
 
 // F11 follows the keyboard's mapping: moved to another key (here swapped with F12), that key
 // switches and the old one no longer does.
-class F11Moved : public ::testing::TestWithParam<XvfbSession::Manager> {};
+class F11Moved : public WithOrWithoutWindowManager {};
 
 TEST_P(F11Moved, TheKeyThatNowSaysF11Switches) {
     XvfbSession session(1024, 768, GetParam());
-    LaunchOptions options;
-    options.activate = GetParam() != XvfbSession::Manager::None;
-    App app = session.Launch(kOdhad, options);
+    App app = Launch(session);
     ExpectMenuInFullScreenWithFocus(session, app, 5s);
     if (HasFatalFailure())
         return;
     auto waitFor = [&](bool full, const std::string& what) {
-        Geometry g;
-        int same = 0;
-        app.WaitForScreen(
-            [&](const Screenshot&) {
-                Geometry now = app.WindowGeometry();
-                same = now == g ? same + 1 : 0;
-                g = now;
-                return same >= 3 && (full ? g == session.Screen()
-                                          : g.width == PictureWidth && g.height == PictureHeight);
+        WaitForSettledGeometry(
+            app,
+            [&](const Geometry& g) {
+                return full ? g == session.Screen()
+                            : g.width == PictureWidth && g.height == PictureHeight;
             },
-            10s, what);
+            what, 10s);
     };
     // The server's own keyboard: F11 on key 95, F12 on key 96.
     const std::string keys = session.Tool({"xmodmap", "-pke"}).out;
@@ -421,12 +436,7 @@ TEST_P(F11Moved, TheKeyThatNowSaysF11Switches) {
     EXPECT_EQ(app.WaitExit(5s), 0);
 }
 
-INSTANTIATE_TEST_SUITE_P(Managers, F11Moved,
-                         ::testing::Values(XvfbSession::Manager::Openbox,
-                                           XvfbSession::Manager::None),
-                         [](const auto& info) {
-                             return info.param == XvfbSession::Manager::None ? "none" : "openbox";
-                         });
+INSTANTIATE_TEST_SUITE_P(Managers, F11Moved, kWithOrWithoutWindowManager, ManagerRowName);
 
 // --- On every desktop ---------------------------------------------------------------------
 
@@ -629,24 +639,18 @@ INSTANTIATE_TEST_SUITE_P(BareX, ResolutionOnEveryDesktop, ::testing::Values("non
 
 // --- Ended from outside -----------------------------------------------------------------------
 
-class DestroyedFromOutside : public ::testing::TestWithParam<XvfbSession::Manager> {};
+class DestroyedFromOutside : public WithOrWithoutWindowManager {};
 
 TEST_P(DestroyedFromOutside, EndsAsOnACloseRequest) {
     XvfbSession session(1024, 768, GetParam());
-    LaunchOptions options;
-    options.activate = GetParam() != XvfbSession::Manager::None;
-    App app = session.Launch(kOdhad, options);
+    App app = Launch(session);
     session.Tool({"xdotool", "windowclose", app.Window()});
     EXPECT_EQ(app.WaitExit(5s), 0) << app.Proc().Report();
     EXPECT_EQ(app.Proc().Stderr(), "");
 }
 
-INSTANTIATE_TEST_SUITE_P(Managers, DestroyedFromOutside,
-                         ::testing::Values(XvfbSession::Manager::Openbox,
-                                           XvfbSession::Manager::None),
-                         [](const auto& info) {
-                             return info.param == XvfbSession::Manager::None ? "BareX" : "Openbox";
-                         });
+INSTANTIATE_TEST_SUITE_P(Managers, DestroyedFromOutside, kWithOrWithoutWindowManager,
+                         ManagerRowName);
 
 // --- Wayland ----------------------------------------------------------------------------------
 
