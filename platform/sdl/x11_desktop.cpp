@@ -37,13 +37,11 @@ bool fullScreenWanted = false;
 Time mapTime = 0;
 Uint64 startUpEnd = 0;
 Uint64 nextRetry = 0;
-// Whether the full screen the window asked for at its map is still to be seen in the window
-// manager's state, and how often, when next, it is asked for again during the start-up: a
-// window manager that is itself starting, or that has a rule of its own for the window, may map
-// it without that state.
-bool stateUnsettled = false;
-int stateAsksLeft = 0;
-Uint64 nextStateAsk = 0;
+// Whether the window manager's state has said full screen since the map: until it has, a
+// full-screen state missing during the start-up is the window manager's oversight (one that is
+// itself starting, or has a rule of its own for the window, may map it without the state), not
+// its user's decision.
+bool stateSeen = false;
 // A full-screen window that does not cover the screen (the window manager placed it under its
 // panel, or kept the old size after a change of the screen's size) is asked for again, a few
 // times, until when. It is looked at a moment after the window manager last moved the window
@@ -59,7 +57,6 @@ constexpr Uint64 kStartUpMs = 10000;
 constexpr Uint64 kRefitDelayMs = 300;
 constexpr Uint64 kRefitMs = 5000;
 constexpr int kRefits = 3;
-constexpr int kStateAsks = 3;
 
 Atom netWmState = 0;
 Atom netWmStateFullscreen = 0;
@@ -295,9 +292,7 @@ bool Attach(SDL_Window* sdlWindow) {
     motifWmHints = XInternAtom(display, "_MOTIF_WM_HINTS", False);
     timeProperty = XInternAtom(display, "_ODHAD_TIME", False);
     mapWanted = false;
-    stateUnsettled = false;
-    stateAsksLeft = 0;
-    nextStateAsk = 0;
+    stateSeen = false;
     everMapped = attributes.map_state != IsUnmapped;
     focused = false;
     fullScreenWanted = false;
@@ -343,9 +338,7 @@ void Map() {
         return;
     mapWanted = true;
     startUpEnd = SDL_GetTicks64() + kStartUpMs;
-    stateUnsettled = fullScreenWanted;
-    stateAsksLeft = kStateAsks;
-    nextStateAsk = 0;
+    stateSeen = false;
     nextRetry = SDL_GetTicks64() + kRetryMs;
     // The time of the map, for the request for the focus.
     AskForTime();
@@ -355,32 +348,12 @@ void Map() {
 
 namespace {
 
-// Whether the start-up is still to be helped along: the window not yet mapped, without the
-// focus, or without the full screen it asked for.
+// Whether the start-up is still to be helped along: the window not yet mapped, or without the
+// focus.
 bool StartUpPending() {
     if (!mapWanted || SDL_GetTicks64() >= startUpEnd)
         return false;
-    return !everMapped || !focused || !activeConfirmed || (stateUnsettled && stateAsksLeft > 0);
-}
-
-// Mapped without the full-screen state it asked for: asked for again, a few times, a moment
-// apart. Seen in the state once, or no longer wanted (F11), it is settled: a later change is the
-// window manager's or its user's, and stays.
-void SettleFullScreenState(Uint64 now) {
-    if (!stateUnsettled || now < nextStateAsk)
-        return;
-    if (!fullScreenWanted || WindowManagerWindow() == 0 || !Supported(netWmStateFullscreen) ||
-        StateFullScreen()) {
-        stateUnsettled = false;
-        return;
-    }
-    if (stateAsksLeft <= 0)
-        return;
-    --stateAsksLeft;
-    nextStateAsk = now + kRefitDelayMs;
-    SendState(1);
-    CheckModeSoon();
-    XFlush(display);
+    return !everMapped || !focused || !activeConfirmed;
 }
 
 bool RefitPending() {
@@ -400,8 +373,6 @@ void CheckModeSoon() {
     nextRefit = SDL_GetTicks64() + kRefitDelayMs;
     refitsLeft = kRefits;
 }
-
-namespace {} // namespace
 
 int RetryDelay() {
     if (!Attached())
@@ -430,22 +401,28 @@ void RetryMap() {
             // A window manager that starts beside the program may leave the focus on a window
             // of its own without any event that tells so.
             SeekFocus();
-            SettleFullScreenState(now);
         }
     }
     if (RefitPending() && now >= nextRefit) {
         nextRefit = 0;
-        if (fullScreenWanted && WindowManagerWindow() != 0 && Supported(netWmStateFullscreen) &&
-            StateFullScreen() && !CoversScreen()) {
-            // Full screen by the window manager's own state, yet not on the whole screen. (A state
-            // without it is the window manager's decision, or its user's, and stays.) Asked for
-            // anew (off, then on), the window manager fits the window to the screen as it is now;
-            // asked only to add a state the window already has, it would do nothing. Without a
-            // frame: a window manager may keep it around a full-screen window after a change of
-            // resolution (the window gets it back when it leaves the full screen).
+        const bool byState = fullScreenWanted && Supported(netWmStateFullscreen);
+        const bool inState = byState && StateFullScreen();
+        stateSeen = stateSeen || inState;
+        // Mapped without the state it asked for. (A state taken away later is the window
+        // manager's decision, or its user's, and stays.)
+        const bool missing = byState && !inState && !stateSeen && now < startUpEnd;
+        if ((inState || missing) && !CoversScreen()) {
             --refitsLeft;
-            SetDecorated(false);
-            SendState(0);
+            if (inState) {
+                // Full screen by the window manager's own state, yet not on the whole screen.
+                // Asked for anew (off, then on), the window manager fits the window to the
+                // screen as it is now; asked only to add a state the window already has, it
+                // would do nothing. Without a frame: a window manager may keep it around a
+                // full-screen window after a change of resolution (the window gets it back when
+                // it leaves the full screen).
+                SetDecorated(false);
+                SendState(0);
+            }
             SendState(1);
             XFlush(display);
         }
