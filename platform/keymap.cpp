@@ -101,6 +101,11 @@ Result KeyCodes(Key key, Modifiers modifiers, bool repeat, Surrounding where) {
     return result;
 }
 
+bool SwitchesFullScreen(Key key, Modifiers modifiers, bool repeat) {
+    return key == Key::F11 && !repeat && !modifiers.ctrl && !modifiers.alt && !modifiers.system &&
+           !modifiers.altGr;
+}
+
 Result TextCodes(char32_t character, Modifiers modifiers, Surrounding) {
     Result result;
     if (Shortcut(modifiers) || character < 32 || character == 127)

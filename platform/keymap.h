@@ -103,6 +103,10 @@ struct Result {
 // A press of a named key (Key::None: a key that types a character, or nothing).
 Result KeyCodes(Key key, Modifiers modifiers, bool repeat, Surrounding where);
 
+// Whether a press switches full screen: F11, not its auto-repeat, and not as a shortcut (AltGr with
+// it is Alt, as with every key that types nothing).
+bool SwitchesFullScreen(Key key, Modifiers modifiers, bool repeat);
+
 // A typed character (Unicode). Control characters come as named keys and are left here.
 Result TextCodes(char32_t character, Modifiers modifiers, Surrounding where);
 

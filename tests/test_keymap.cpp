@@ -90,6 +90,29 @@ TEST(KeyPolicy, F11IsEverySurroundingsOwn) {
             EXPECT_EQ(keymap::KeyCodes(Key::F11, {}, repeat, where).outcome, Outcome::Leave);
 }
 
+TEST(KeyPolicy, OnlyAPlainPressOfF11SwitchesFullScreen) {
+    struct SwitchCase {
+        const char* name;
+        Key key;
+        keymap::Modifiers modifiers;
+        bool repeat;
+        bool switches;
+    };
+    const SwitchCase cases[] = {
+        {"F11", Key::F11, {}, false, true},
+        {"F11 held", Key::F11, {}, true, false},
+        {"Ctrl+F11", Key::F11, {.ctrl = true}, false, false},
+        {"Alt+F11", Key::F11, {.alt = true}, false, false},
+        {"logo key+F11", Key::F11, {.system = true}, false, false},
+        {"AltGr+F11", Key::F11, {.altGr = true}, false, false},
+        {"F12", Key::F12, {}, false, false},
+        {"F10", Key::F10, {}, false, false},
+        {"Enter", Key::Enter, {}, false, false},
+    };
+    for (const SwitchCase& c : cases)
+        EXPECT_EQ(keymap::SwitchesFullScreen(c.key, c.modifiers, c.repeat), c.switches) << c.name;
+}
+
 TEST(KeyPolicy, TypedCharactersGiveTheirKamenickyCodeOrNothing) {
     struct TextCase {
         char32_t character;

@@ -486,8 +486,7 @@ void KeyDown(const SDL_KeyboardEvent& key) {
     const keymap::Result result =
         keymap::KeyCodes(named, textModifiers, key.repeat != 0, keymap::Surrounding::Window);
     dropText = Push(result);
-    if (named == keymap::Key::F11 && key.repeat == 0 && !x11::CountsF11() &&
-        (key.keysym.mod & (KMOD_CTRL | KMOD_ALT | KMOD_GUI)) == 0)
+    if (keymap::SwitchesFullScreen(named, textModifiers, key.repeat != 0) && !x11::CountsF11())
         ToggleFullScreen();
 }
 

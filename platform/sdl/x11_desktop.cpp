@@ -1,5 +1,7 @@
 #include "platform/sdl/x11_desktop.h"
 
+#include "platform/keymap.h"
+
 #include <SDL_syswm.h>
 
 #include <algorithm>
@@ -535,6 +537,17 @@ bool IsF11(const XKeyEvent& key) {
     return XLookupKeysym(&copy, 0) == XK_F11;
 }
 
+// The modifiers of a key event's state, as the layouts that X ships them: Alt is Mod1, the logo
+// key Mod4, AltGr (ISO_Level3_Shift) Mod5.
+keymap::Modifiers HeldModifiers(unsigned state) {
+    keymap::Modifiers modifiers;
+    modifiers.ctrl = (state & ControlMask) != 0;
+    modifiers.alt = (state & Mod1Mask) != 0;
+    modifiers.system = (state & Mod4Mask) != 0;
+    modifiers.altGr = (state & Mod5Mask) != 0;
+    return modifiers;
+}
+
 } // namespace
 
 bool HandleEvent(const SDL_SysWMmsg& message) {
@@ -566,7 +579,8 @@ bool HandleEvent(const SDL_SysWMmsg& message) {
         break;
     case KeyPress:
         if (countsF11 && IsF11(event.xkey)) {
-            if (!f11Down && (event.xkey.state & (ControlMask | Mod1Mask | Mod4Mask)) == 0)
+            if (keymap::SwitchesFullScreen(keymap::Key::F11, HeldModifiers(event.xkey.state),
+                                           f11Down))
                 ++f11Presses;
             f11Down = true;
         }

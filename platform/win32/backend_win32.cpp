@@ -301,13 +301,10 @@ void Push(const keymap::Result& result) {
 void KeyDown(const MSG& message) {
     const bool repeated = (message.lParam & (1L << 30)) != 0;
     const keymap::Key key = NativeKey(message);
-    if (key == keymap::Key::F11) {
-        const keymap::Modifiers held = NativeModifiers();
-        if (!repeated && !held.ctrl && !held.alt && !held.system)
-            ToggleFullScreen();
-        return;
-    }
-    Push(PressCodes(message));
+    const keymap::Modifiers held = NativeModifiers();
+    if (keymap::SwitchesFullScreen(key, held, repeated))
+        ToggleFullScreen();
+    Push(keymap::KeyCodes(key, held, repeated, keymap::Surrounding::Windows));
 }
 
 // A typed character (UTF-16), in the Kamenicky code page; control characters came as keys.

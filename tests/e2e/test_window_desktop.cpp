@@ -438,6 +438,28 @@ TEST_P(F11Moved, TheKeyThatNowSaysF11Switches) {
 
 INSTANTIATE_TEST_SUITE_P(Managers, F11Moved, kWithOrWithoutWindowManager, ManagerRowName);
 
+// Ctrl, Alt or the logo key with F11 make a shortcut, which switches nothing.
+class F11WithModifiers : public WithOrWithoutWindowManager {};
+
+TEST_P(F11WithModifiers, SwitchesNothingAndOnlyThePlainPressSwitches) {
+    XvfbSession session(1024, 768, GetParam());
+    App app = Launch(session);
+    ExpectMenuInFullScreenWithFocus(session, app, 5s);
+    if (HasFatalFailure())
+        return;
+    // Had any shortcut switched, the four presses would end in full screen again.
+    app.Key("ctrl+F11 alt+F11 super+F11 F11");
+    WaitForSettledGeometry(
+        app, [](const Geometry& g) { return g.width == PictureWidth && g.height == PictureHeight; },
+        "a window after the one plain F11", 10s);
+    app.Key("F11");
+    ExpectMenuInFullScreenWithFocus(session, app, 5s);
+    app.Key("Escape");
+    EXPECT_EQ(app.WaitExit(5s), 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(Managers, F11WithModifiers, kWithOrWithoutWindowManager, ManagerRowName);
+
 // --- On every desktop ---------------------------------------------------------------------
 
 // The window managers of the desktops that schools run (Mint's MATE, Xfce; Debian's and
