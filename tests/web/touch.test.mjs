@@ -232,6 +232,10 @@ describe('the page on a touch screen', () => {
       const text = await waitFor(() => endText(page), { what: 'the end screen' });
       assert.match(text, /Program skončil\./);
       assert.ok(!(await page.locator('#pad').isVisible()), 'the pad stays on the end screen');
+      assert.ok(!(await page.locator('#fullscreen').isVisible()), 'the full-screen button stays on the end screen');
+      // The help's button alone is left, in the corner.
+      const help = await box(page.locator('#help-open'));
+      assert.ok(viewport.width - (help.x + help.width) <= 8, `the help's button is at ${JSON.stringify(help)}`);
       assert.deepEqual(page.problems, []);
       await closePage(page);
     });
