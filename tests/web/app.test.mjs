@@ -17,6 +17,7 @@ import {
   launchProfile,
   press,
   referenceScreens,
+  setting,
   settle,
   waitFor,
   waitForMenu,
@@ -24,12 +25,6 @@ import {
   waitForProgram,
   watchProblems,
 } from './support.mjs';
-
-function setting(name) {
-  const value = process.env[name];
-  if (!value) throw new Error(`${name} is not set: run these tests through ctest (ctest -L web)`);
-  return value;
-}
 
 const appDir = setting('ODHAD_APP_DIR');
 const tmp = setting('ODHAD_WEB_TMP');
@@ -223,7 +218,6 @@ describe('the folder for a web server', () => {
     // The manifest's colours are the picture's: the grey behind the menu.
     const pixels = await canvasPixels(page);
     assert.deepEqual(Array.from(pixels.subarray(4 * (400 * 640 + 300), 4 * (400 * 640 + 300) + 3)), [0xaa, 0xaa, 0xaa]);
-    // As parsed by the browser.
     // As the browser reads it: the folder's address is the app's start, scope and identity, so
     // that another copy elsewhere on the same server is another app.
     const parsed = manifest.manifest;

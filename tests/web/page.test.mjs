@@ -56,6 +56,17 @@ async function endShown(page) {
   return page.evaluate(() => !document.getElementById('end').hidden);
 }
 
+// The sheet of the Windows zip as the page must show it: the version filled in, the part on
+// starting odhad.exe left out.
+function expectedHelp() {
+  const root = new URL('../../', import.meta.url);
+  const version = /project\(odhad VERSION ([0-9.]+)/.exec(fs.readFileSync(new URL('CMakeLists.txt', root), 'utf8'))[1];
+  const sheet = fs.readFileSync(new URL('platform/win32/CTIMNE.txt', root), 'utf8').replaceAll('@PROJECT_VERSION@', version);
+  const windows = /Spuštění ve Windows\n-+\n[\s\S]*?\n\n(?=[^\n]+\n-+\n)/;
+  assert.match(sheet, windows);
+  return sheet.replace(windows, '').trim();
+}
+
 describe('the page', () => {
   let browser;
   before(async () => {
@@ -543,27 +554,6 @@ describe('the page', () => {
     });
     assert.deepEqual(page.problems, []);
     await page.close();
-  });
-});
-
-// The sheet of the Windows zip as the page must show it: the version filled in, the part on
-// starting odhad.exe left out.
-function expectedHelp() {
-  const root = new URL('../../', import.meta.url);
-  const version = /project\(odhad VERSION ([0-9.]+)/.exec(fs.readFileSync(new URL('CMakeLists.txt', root), 'utf8'))[1];
-  const sheet = fs.readFileSync(new URL('platform/win32/CTIMNE.txt', root), 'utf8').replaceAll('@PROJECT_VERSION@', version);
-  const windows = /Spuštění ve Windows\n-+\n[\s\S]*?\n\n(?=[^\n]+\n-+\n)/;
-  assert.match(sheet, windows);
-  return sheet.replace(windows, '').trim();
-}
-
-describe('the help', () => {
-  let browser;
-  before(async () => {
-    browser = await launch();
-  });
-  after(async () => {
-    await browser?.close();
   });
 
   it('is the sheet of the Windows zip, over the picture, and keys stay with it while it is open', async () => {
