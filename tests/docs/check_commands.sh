@@ -61,6 +61,15 @@ left_out_here() {
     [ "$require_all" != ON ] &&
         grep -rqsF --include=CMakeLists.txt --include='*.cmake' -- "$1" CMakeLists.txt tests platform bench tools packaging
 }
+# A target the text names (with what to say before it in a failure): there, or left out here.
+check_target() {
+    has_target "$2" && return 0
+    if left_out_here "$2"; then
+        echo "$1: no target $2 in this build (left out?)"
+    else
+        fail "$1" "${3}no target $2 in the build"
+    fi
+}
 
 # --- the commands -----------------------------------------------------------------------------
 # One line per command: <file>:<line>:<command>; comments dropped, && split.
@@ -172,13 +181,7 @@ check_cmake() {
     [ "$dir" = build ] || return 0
     local target
     for target in "${wanted[@]}"; do
-        if ! has_target "$target"; then
-            if left_out_here "$target"; then
-                echo "$where: no target $target in this build (left out?)"
-            else
-                fail "$where" "no target $target in the build"
-            fi
-        fi
+        check_target "$where" "$target" ""
     done
 }
 
@@ -206,14 +209,7 @@ while IFS=: read -r file line command; do
     cmake) check_cmake "$where" "${words[@]}" ;;
     build/*)
         # A program of this build: a target of its name.
-        program="$(basename "${words[0]}")"
-        if ! has_target "$program"; then
-            if left_out_here "$program"; then
-                echo "$where: no target $program in this build (left out?)"
-            else
-                fail "$where" "${words[0]}: no target $program in the build"
-            fi
-        fi
+        check_target "$where" "$(basename "${words[0]}")" "${words[0]}: "
         ;;
     esac
 done < <(extract "${docs[@]}")
