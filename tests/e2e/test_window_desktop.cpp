@@ -700,6 +700,30 @@ TEST(Wayland, TheMenuInFullScreenKeysF11AndEsc) {
     EXPECT_EQ(odhad.WaitExit(5s), 0) << odhad.Report();
 }
 
+// As on X11: Ctrl, Alt or the logo key with F11 switch nothing.
+TEST(Wayland, F11WithModifiersSwitchesNothing) {
+    XvfbSession session(1280, 1024, XvfbSession::Manager::None);
+    WestonDesktop weston(session);
+    Process odhad = weston.Start(kOdhad);
+    const PictureFit fit = PictureFit::Within(session.Screen());
+    const Screenshot menu = weston.WaitForScreen(
+        odhad,
+        [&](const Screenshot& shot) {
+            return PointerRow(ReadPicture(shot, fit)) == 1 &&
+                   ShowsExactly(shot, fit, ReadPicture(shot, fit), session.Screen());
+        },
+        "the menu");
+    // Had any shortcut switched, the four presses would end in full screen again.
+    session.Tool({"xdotool", "key", "ctrl+F11", "alt+F11", "super+F11", "F11"});
+    weston.WaitForScreen(
+        odhad, [&](const Screenshot& shot) { return !(shot == menu); }, "a window");
+    session.Tool({"xdotool", "key", "F11"});
+    weston.WaitForScreen(
+        odhad, [&](const Screenshot& shot) { return shot == menu; }, "the same full screen");
+    session.Tool({"xdotool", "key", "Escape"});
+    EXPECT_EQ(odhad.WaitExit(5s), 0) << odhad.Report();
+}
+
 // A window without a picture (here SDL is told to draw without a texture, which its Wayland
 // driver cannot) is never left waiting for keys unseen.
 TEST(Wayland, WithoutAPictureSaysSoAndEndsWithOne) {
