@@ -560,6 +560,23 @@ INSTANTIATE_TEST_SUITE_P(
                std::to_string(info.param.height);
     });
 
+// Ctrl, Alt or the logo key with F11 make a shortcut, which switches nothing, as in the window
+// on Linux.
+TEST(WineWindowModeShortcuts, F11WithModifiersSwitchesNothing) {
+    XvfbSession session(1280, 1024);
+    wine::Prefix prefix;
+    TempDir dir;
+    App app = LaunchProbe(session, prefix, dir);
+    const std::vector<uint32_t> frame = ReadFrame(dir);
+    // Had any shortcut switched, the four presses would end in full screen again.
+    app.Key("ctrl+F11 alt+F11 super+F11 F11");
+    WaitForGeometry(
+        app, [](const Geometry& g) { return g.width == PictureWidth && g.height == PictureHeight; },
+        "a 640x480 window after the one plain F11", 10s);
+    app.Key("F11");
+    ExpectFullScreenThenEnd(session, app, frame, "full screen");
+}
+
 // Wine takes a window manager's answer to a request made before the last switch for the
 // window's new place, and so a switch to full screen could end in a smaller window (under load,
 // when the answers come late). Full screen is the program's mode: whatever moves the window off
