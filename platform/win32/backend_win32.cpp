@@ -277,34 +277,26 @@ keymap::Key NativeKey(const MSG& message) {
     }
 }
 
-// What the key policy makes of a key press.
-keymap::Result PressCodes(const MSG& message) {
-    const bool repeated = (message.lParam & (1L << 30)) != 0;
-    return keymap::KeyCodes(NativeKey(message), NativeModifiers(), repeated,
-                            keymap::Surrounding::Windows);
-}
-
-// A key press that gives its codes itself: its character (the number row's sign on the layout,
-// Enter's control character) must not follow.
-bool GivesCodes(const MSG& message) {
-    return (message.message == WM_KEYDOWN || message.message == WM_SYSKEYDOWN) &&
-           PressCodes(message).outcome == keymap::Outcome::Codes;
-}
-
 void Push(const keymap::Result& result) {
     for (uint8_t i = 0; i < result.count; ++i)
         KeyboardPush(result.codes[i]);
 }
 
-// A key press. Everything printable comes from WM_CHAR instead, except the number row, which
-// gives its digit whatever the layout and Shift say; so no key gives two codes.
-void KeyDown(const MSG& message) {
+// A key press (WM_KEYDOWN or WM_SYSKEYDOWN), before it is translated. Everything printable comes
+// from WM_CHAR instead, except the number row, which gives its digit whatever the layout and
+// Shift say. True when the press gave its codes itself: then no character may follow (the number
+// row's sign on the layout, Enter's control character), and the system has nothing to do with
+// it. Any other press goes on as usual, so that the system keeps its shortcuts (Alt+F4, Alt+Tab).
+bool TakeKey(const MSG& message) {
     const bool repeated = (message.lParam & (1L << 30)) != 0;
     const keymap::Key key = NativeKey(message);
     const keymap::Modifiers held = NativeModifiers();
     if (keymap::SwitchesFullScreen(key, held, repeated))
         ToggleFullScreen();
-    Push(keymap::KeyCodes(key, held, repeated, keymap::Surrounding::Windows));
+    const keymap::Result result =
+        keymap::KeyCodes(key, held, repeated, keymap::Surrounding::Windows);
+    Push(result);
+    return result.outcome == keymap::Outcome::Codes;
 }
 
 // A typed character (UTF-16), in the Kamenicky code page; control characters came as keys.
@@ -335,15 +327,6 @@ LRESULT CALLBACK WindowProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lPara
             return TRUE;
         }
         break;
-    case WM_KEYDOWN:
-    case WM_SYSKEYDOWN: {
-        // Alt shortcuts (Alt+F4, Alt+Tab) stay the system's; F10 comes as a system key too.
-        if (message == WM_SYSKEYDOWN && !(wParam == VK_F10 && !Held(VK_MENU)))
-            break;
-        MSG m{hwnd, message, wParam, lParam, 0, {0, 0}};
-        KeyDown(m);
-        return 0;
-    }
     case WM_CHAR:
         Character(wParam);
         return 0;
@@ -493,8 +476,9 @@ void BackendPump(int timeoutMs) {
                                     QS_ALLINPUT, MWMO_INPUTAVAILABLE);
     MSG message;
     while (window != nullptr && NextMessage(message)) {
-        if (!GivesCodes(message))
-            TranslateMessage(&message);
+        if ((message.message == WM_KEYDOWN || message.message == WM_SYSKEYDOWN) && TakeKey(message))
+            continue;
+        TranslateMessage(&message);
         DispatchMessageW(&message);
     }
 }
