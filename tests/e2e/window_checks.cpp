@@ -135,8 +135,33 @@ const std::vector<KeyCase>& CommonKeys() {
     return keys;
 }
 
-void ExpectCodes(App& app, const std::vector<KeyCase>& cases, std::chrono::milliseconds each) {
+namespace {
+
+// The codes the probe printed from line `seen` on, up to the code of an x sent after the keys
+// (and `seen` past it): all that the keys gave, once the program has read them.
+std::vector<int> CodesUpToMarker(App& app, std::size_t& seen, std::chrono::milliseconds within,
+                                 const std::string& what) {
     constexpr int kMarker = 'x';
+    app.Key("x");
+    std::vector<int> got;
+    app.Proc().WaitForStdout(
+        [&](const std::string& out) {
+            auto lines = CompleteLines(out);
+            for (std::size_t i = seen; i < lines.size(); ++i)
+                if (std::stoi(lines[i]) == kMarker) {
+                    got = Codes(lines, seen, i);
+                    seen = i + 1;
+                    return true;
+                }
+            return false;
+        },
+        within, what);
+    return got;
+}
+
+} // namespace
+
+void ExpectCodes(App& app, const std::vector<KeyCase>& cases, std::chrono::milliseconds each) {
     std::size_t seen = CompleteLines(app.Proc().Stdout()).size();
     for (const KeyCase& c : cases) {
         SCOPED_TRACE(c.keys);
@@ -144,27 +169,12 @@ void ExpectCodes(App& app, const std::vector<KeyCase>& cases, std::chrono::milli
             app.Key(c.keys);
         else
             app.Type(c.keys);
-        app.Key("x");
-        std::vector<int> got;
-        app.Proc().WaitForStdout(
-            [&](const std::string& out) {
-                auto lines = CompleteLines(out);
-                for (std::size_t i = seen; i < lines.size(); ++i)
-                    if (std::stoi(lines[i]) == kMarker) {
-                        got = Codes(lines, seen, i);
-                        seen = i + 1;
-                        return true;
-                    }
-                return false;
-            },
-            each, "the codes of \"" + c.keys + "\"");
-        EXPECT_EQ(got, c.codes);
+        EXPECT_EQ(CodesUpToMarker(app, seen, each, "the codes of \"" + c.keys + "\""), c.codes);
     }
 }
 
 void ExpectHeldKeysRepeat(App& app, const std::vector<HeldKey>& keys,
                           std::chrono::milliseconds each) {
-    constexpr int kMarker = 'x';
     std::size_t seen = CompleteLines(app.Proc().Stdout()).size();
     for (const HeldKey& held : keys) {
         SCOPED_TRACE(held.key);
@@ -176,16 +186,7 @@ void ExpectHeldKeysRepeat(App& app, const std::vector<HeldKey>& keys,
             },
             each, "repeats of " + held.key);
         app.KeyUp(held.key);
-        app.Key("x");
-        app.Proc().WaitForStdout(
-            [&](const std::string& out) {
-                auto lines = CompleteLines(out);
-                return !lines.empty() && std::stoi(lines.back()) == kMarker;
-            },
-            each, "the marker key");
-        auto lines = CompleteLines(app.Proc().Stdout());
-        std::vector<int> got = Codes(lines, seen, lines.size() - 1);
-        seen = lines.size();
+        const std::vector<int> got = CodesUpToMarker(app, seen, each, "the marker key");
         ASSERT_GE(got.size(), 3 * once.size());
         ASSERT_EQ(got.size() % once.size(), 0u);
         for (std::size_t i = 0; i < got.size(); i += once.size())
@@ -276,7 +277,6 @@ void HoldUntilRepeated(const XvfbSession& session, App& app, const std::string& 
 
 void ExpectKeyCases(const XvfbSession& session, App& app,
                     const std::vector<key_cases::KeyCase>& cases, std::chrono::milliseconds each) {
-    constexpr int kMarker = 'x';
     constexpr std::size_t kRepeats = 3;
     auto lines = [&] { return CompleteLines(app.Proc().Stdout()).size(); };
     std::size_t seen = lines();
@@ -307,20 +307,7 @@ void ExpectKeyCases(const XvfbSession& session, App& app,
         } else {
             app.Key(key);
         }
-        app.Key("x");
-        std::vector<int> got;
-        app.Proc().WaitForStdout(
-            [&](const std::string& out) {
-                auto all = CompleteLines(out);
-                for (std::size_t i = seen; i < all.size(); ++i)
-                    if (std::stoi(all[i]) == kMarker) {
-                        got = Codes(all, seen, i);
-                        seen = i + 1;
-                        return true;
-                    }
-                return false;
-            },
-            each, "the codes of " + key);
+        const std::vector<int> got = CodesUpToMarker(app, seen, each, "the codes of " + key);
         if (!c.held) {
             EXPECT_EQ(got, c.press);
             continue;
