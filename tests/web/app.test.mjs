@@ -19,11 +19,11 @@ import {
   referenceScreens,
   setting,
   settle,
+  startProgram,
   waitFor,
   waitForMenu,
   waitForPicture,
   waitForProgram,
-  watchProblems,
 } from './support.mjs';
 
 const appDir = setting('ODHAD_APP_DIR');
@@ -156,11 +156,7 @@ async function waitForKept(page, dir, server, what) {
 // A start of the app: a new page of the context at the folder's address, with the program
 // running.
 async function start(context, url) {
-  const page = await context.newPage();
-  watchProblems(page);
-  await page.goto(url);
-  await waitForProgram(page);
-  return page;
+  return startProgram(await context.newPage(), url);
 }
 
 describe('the folder for a web server', () => {

@@ -64,14 +64,18 @@ export function watchProblems(page) {
   });
 }
 
-// A page with the program, started and showing its first frame. Errors on the page fail the test
+// The program started on a page and showing its first frame. Errors on the page fail the test
 // that reads them from page.problems.
-export async function openPage(browser, { url = fileUrl(), viewport = { width: 800, height: 600 } } = {}) {
-  const page = await browser.newPage({ viewport });
+export async function startProgram(page, url = fileUrl()) {
   watchProblems(page);
   await page.goto(url);
   await waitForProgram(page);
   return page;
+}
+
+// A new page of the browser with the program.
+export async function openPage(browser, { url = fileUrl(), viewport = { width: 800, height: 600 } } = {}) {
+  return startProgram(await browser.newPage({ viewport }), url);
 }
 
 export async function waitForProgram(page) {

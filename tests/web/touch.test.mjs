@@ -14,11 +14,11 @@ import {
   launch,
   press,
   referenceScreens,
+  startProgram,
   waitFor,
   waitForMenu,
   waitForPicture,
   waitForProgram,
-  watchProblems,
 } from './support.mjs';
 
 // Percent practice with this seed poses a bar or pie to set first and a share to type second.
@@ -42,11 +42,7 @@ const KEYS = [
 async function touchPage(browser, { viewport = LANDSCAPE, url = fileUrl(), init } = {}) {
   const context = await browser.newContext({ viewport, hasTouch: true });
   if (init) await context.addInitScript(init);
-  const page = await context.newPage();
-  watchProblems(page);
-  await page.goto(url);
-  await waitForProgram(page);
-  return page;
+  return startProgram(await context.newPage(), url);
 }
 
 async function closePage(page) {
@@ -542,9 +538,7 @@ describe('the page without a touch screen', () => {
 
   it('hides the pad until its button shows it; then mouse, pen and keyboard work side by side', async () => {
     const context = await browser.newContext({ viewport: LANDSCAPE });
-    const page = await context.newPage();
-    await page.goto(fileUrl());
-    await waitForProgram(page);
+    const page = await startProgram(await context.newPage());
     await waitForMenu(page, 1);
     const pad = page.locator('#pad');
     assert.equal(await pad.isVisible(), false);
