@@ -81,6 +81,11 @@ function buildVersion(dir) {
   return match[1];
 }
 
+// The name of the cache that keeps the build in dir, served by server.
+function keptName(dir, server) {
+  return `odhad-${buildVersion(dir)} ${server.url}`;
+}
+
 function buildFiles(dir) {
   const text = fs.readFileSync(path.join(dir, 'sw.js'), 'utf8');
   return Array.from(text.matchAll(/^ {2}'([^']+)': '[0-9a-f]{64}',$/gm), (m) => m[1]);
@@ -124,7 +129,7 @@ async function keptCaches(page) {
 // The page is kept: exactly one cache, of that version, holding exactly that build's files.
 async function assertKept(page, dir, server) {
   const kept = await keptCaches(page);
-  assert.deepEqual(kept.map((c) => c.name), [`odhad-${buildVersion(dir)} ${server.url}`]);
+  assert.deepEqual(kept.map((c) => c.name), [keptName(dir, server)]);
   const files = buildFiles(dir);
   assert.deepEqual(Object.keys(kept[0].files).sort(), [...files].sort());
   for (const name of files)
@@ -135,7 +140,7 @@ async function assertKept(page, dir, server) {
 // Until the build in dir is kept and its worker is the one in charge of the page, with no other
 // worker on the way.
 async function waitForKept(page, dir, server, what) {
-  const name = `odhad-${buildVersion(dir)} ${server.url}`;
+  const name = keptName(dir, server);
   const state = () => page.evaluate(async () => {
     const registration = await navigator.serviceWorker.getRegistration();
     const controller = navigator.serviceWorker.controller;
