@@ -256,6 +256,7 @@ describe('the page', () => {
     const page = await openPage(browser);
     await waitForMenu(page, 1);
     // The program hears nothing of these keys: only their codes and the browser's part are read.
+    const limit = await page.evaluate(() => Module.odhad.queueLimit);
     await page.evaluate(() => (Module.odhad.queueLimit = 0));
     for (const c of cases) {
       const base = {
@@ -281,7 +282,7 @@ describe('the page', () => {
         assert.equal(got.prevented, want !== null, `${what}: kept from the browser`);
       }
     }
-    await page.evaluate(() => (Module.odhad.queueLimit = 65536));
+    await page.evaluate((limit) => (Module.odhad.queueLimit = limit), limit);
     await press(page, 'ArrowDown');
     await waitForMenu(page, 2);
     assert.deepEqual(page.problems, []);
