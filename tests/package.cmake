@@ -3,15 +3,8 @@
 # meet another run's or `make package`'s files), then checks it. A sanitizer build is not what
 # is shipped, so it is not packaged.
 if(NOT ODHAD_SANITIZE)
-  set(package_tools dpkg-deb dpkg-shlibdeps file lintian desktop-file-validate appstreamcli)
-  set(missing_tools)
-  foreach(tool IN LISTS package_tools)
-    string(MAKE_C_IDENTIFIER "ODHAD_TOOL_${tool}" var)
-    find_program(${var} ${tool})
-    if(NOT ${var})
-      list(APPEND missing_tools ${tool})
-    endif()
-  endforeach()
+  odhad_missing_tools(missing_tools dpkg-deb dpkg-shlibdeps file lintian desktop-file-validate
+                      appstreamcli)
   if(missing_tools)
     odhad_left_out("The package check" "${missing_tools} not found")
   else()
