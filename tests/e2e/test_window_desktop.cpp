@@ -34,12 +34,6 @@ void WaitForMenuInFullScreen(App& app, const XvfbSession& session, const std::st
         5s, what);
 }
 
-std::string Focused(const XvfbSession& session) {
-    RunResult r = e2e::Run({"xdotool", "getwindowfocus"}, 5s, {{"DISPLAY", session.Display()}});
-    auto lines = CompleteLines(r.out);
-    return r.exitCode != 0 || lines.empty() ? "none" : lines.front();
-}
-
 std::string Describe(const Geometry& g) {
     return std::to_string(g.width) + "x" + std::to_string(g.height) + " at " + std::to_string(g.x) +
            "," + std::to_string(g.y);
@@ -73,7 +67,7 @@ void ExpectMenuInFullScreenWithFocus(XvfbSession& session, App& app, Ms timeout)
         app.WaitForScreen(
             [&](const Screenshot& shot) {
                 geometry = app.WindowGeometry();
-                focus = Focused(session);
+                focus = app.FocusedWindow();
                 return geometry == session.Screen() && focus == app.Window() &&
                        PointerRow(ReadPicture(shot, fit)) == 1;
             },
@@ -489,7 +483,7 @@ Screenshot WaitForFocusedMenu(XvfbSession& session, App& app, Ms timeout) {
         return app.WaitForScreen(
             [&](const Screenshot& shot) {
                 geometry = app.WindowGeometry();
-                focus = Focused(session);
+                focus = app.FocusedWindow();
                 return geometry == session.Screen() && focus == app.Window() &&
                        PointerRow(ReadPicture(shot, fit)) == 1 &&
                        PictureInFullScreen(app, session, shot);
@@ -505,11 +499,11 @@ Screenshot WaitForFocusedMenu(XvfbSession& session, App& app, Ms timeout) {
 // Keys once the window has kept the focus over a few looks: a window manager that is still
 // starting after it announced itself, or that has just followed a change of resolution, may
 // move the focus away for a moment, and the window takes it back.
-void KeyWithFocus(XvfbSession& session, App& app, const std::string& keys) {
+void KeyWithFocus(App& app, const std::string& keys) {
     int looks = 0;
     app.WaitForScreen(
         [&](const Screenshot&) {
-            looks = Focused(session) == app.Window() ? looks + 1 : 0;
+            looks = app.FocusedWindow() == app.Window() ? looks + 1 : 0;
             return looks >= 3;
         },
         10s, "the keyboard focus kept on the window for the keys " + keys);
@@ -550,10 +544,10 @@ bool StateFullScreen(const XvfbSession& session, const App& app) {
 
 // F11 to a window and back gives the very same screen.
 void ExpectF11TwiceGivesTheSamePicture(XvfbSession& session, App& app, const Screenshot& before) {
-    KeyWithFocus(session, app, "F11");
+    KeyWithFocus(app, "F11");
     app.WaitForScreen([&](const Screenshot&) { return !StateFullScreen(session, app); }, 10s,
                       "a window");
-    KeyWithFocus(session, app, "F11");
+    KeyWithFocus(app, "F11");
     app.WaitForScreen(
         [&](const Screenshot& shot) {
             return shot == before && app.WindowGeometry() == session.Screen();
@@ -592,12 +586,12 @@ TEST_P(OnEveryDesktop, FullScreenWithTheFocusTheWholePictureAndF11) {
     ExpectF11TwiceGivesTheSamePicture(session, app, menu);
 
     // The keys reach the program: the pointer goes down two rows, ENTER opens the exercises.
-    KeyWithFocus(session, app, "Down Down");
+    KeyWithFocus(app, "Down Down");
     const PictureFit fit = PictureFit::Within(session.Screen());
     app.WaitForScreen(
         [&](const Screenshot& shot) { return PointerRow(ReadPicture(shot, fit)) == 3; }, 10s,
         "the pointer on the third row");
-    KeyWithFocus(session, app, "Return");
+    KeyWithFocus(app, "Return");
     app.WaitForScreen(
         [&](const Screenshot& shot) {
             return PointerRow(ReadPicture(shot, fit)) == 0 &&
@@ -639,12 +633,12 @@ TEST_P(ResolutionOnEveryDesktop, ThePictureFitsTheScreenAsItIsNow) {
     App app = session.Launch(kOdhad, options);
     WaitForFocusedMenu(session, app, 10s);
 
-    KeyWithFocus(session, app, "F11");
+    KeyWithFocus(app, "F11");
     WaitForGeometry(
         app, [&](const Geometry& g) { return !(g == session.Screen()); }, "a window", 10s);
     session.Resize(1280, 960);
     WaitUntilSettled(app);
-    KeyWithFocus(session, app, "F11");
+    KeyWithFocus(app, "F11");
     WaitForFocusedMenu(session, app, 10s);
 
     // In full screen: the picture doubled again, now with black bands above and below.

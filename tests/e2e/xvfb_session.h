@@ -208,6 +208,8 @@ class App {
 
     // The window's inner area on the screen.
     Geometry WindowGeometry() const;
+    // The window that has the keyboard focus now (as xdotool names windows), or "none".
+    std::string FocusedWindow() const;
     // Waits until ok(screenshot) holds and returns that screenshot. Throws Failure on timeout,
     // keeping the last screenshot as a PPM file named in the message.
     Screenshot WaitForScreen(const std::function<bool(const Screenshot&)>& ok, Ms timeout,
@@ -217,7 +219,6 @@ class App {
     friend class XvfbSession;
     void FindWindow(const std::string& name, Ms timeout);
     void Focus(Ms timeout);
-    std::string FocusedWindow() const;
     void RequireFocus(const std::string& keys) const;
 
     XvfbSession* session_;
