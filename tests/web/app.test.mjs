@@ -178,6 +178,13 @@ describe('the folder for a web server', () => {
     await server?.close();
   });
 
+  // A start that leaves the first build kept, as a pupil's first visit does.
+  async function keepFirstBuild(context) {
+    const page = await start(context, server.url);
+    await waitForKept(page, appDir, server, 'the first build to be kept');
+    await page.close();
+  }
+
   it('has index.html as odhad.html with the head naming the manifest, the icons and the worker', () => {
     const page = fs.readFileSync(htmlPath, 'utf8');
     const index = fs.readFileSync(path.join(appDir, 'index.html'), 'utf8');
@@ -323,14 +330,12 @@ describe('the folder for a web server', () => {
     server.root = appDir;
     const context = await browser.newContext();
     try {
-      let page = await start(context, server.url);
-      await waitForKept(page, appDir, server, 'the first build to be kept');
-      await page.close();
+      await keepFirstBuild(context);
 
       server.root = newer;
       // The first start after the new build: either build, but one of them whole. While the new
       // one is fetched and put in place, the waiting program is not woken.
-      page = await start(context, server.url);
+      let page = await start(context, server.url);
       const title = await page.title();
       assert.ok(['Odhad', 'Odhad – nová verze'].includes(title), title);
       await waitForMenu(page, 1);
@@ -364,12 +369,10 @@ describe('the folder for a web server', () => {
     server.root = appDir;
     const context = await browser.newContext();
     try {
-      let page = await start(context, server.url);
-      await waitForKept(page, appDir, server, 'the first build to be kept');
-      await page.close();
+      await keepFirstBuild(context);
 
       server.root = half;
-      page = await start(context, server.url);
+      let page = await start(context, server.url);
       // The new worker is tried and given up: it never becomes the active one. (The browser
       // looks for it at the start by itself; asked here too, the test knows when it is done.)
       const outcome = await page.evaluate(async () => {
