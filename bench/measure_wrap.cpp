@@ -4,15 +4,18 @@
 //   first-present-ns <CLOCK_MONOTONIC time of the first frame on the screen>
 //   key-to-present-us <one figure per key: from the code's arrival to the next frame shown>
 //   present-us <one figure per present: the backend's conversion and present alone>
+#include "platform/backend.h"
+
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <ctime>
 #include <vector>
 
-// The mangled names of KeyboardPush(uint8_t) and BackendPresent(const uint8_t*).
+// The mangled names of KeyboardPush(uint8_t) and BackendPresent(const uint8_t*, const DrawnRows&).
 extern "C" void __real__Z12KeyboardPushh(uint8_t code);
-extern "C" void __real__Z14BackendPresentPKh(const uint8_t* framebuffer);
+extern "C" void __real__Z14BackendPresentPKhRK9DrawnRows(const uint8_t* framebuffer,
+                                                         const DrawnRows& drawn);
 
 namespace {
 
@@ -42,9 +45,10 @@ extern "C" void __wrap__Z12KeyboardPushh(uint8_t code) {
     __real__Z12KeyboardPushh(code);
 }
 
-extern "C" void __wrap__Z14BackendPresentPKh(const uint8_t* framebuffer) {
+extern "C" void __wrap__Z14BackendPresentPKhRK9DrawnRows(const uint8_t* framebuffer,
+                                                         const DrawnRows& drawn) {
     int64_t start = Now();
-    __real__Z14BackendPresentPKh(framebuffer);
+    __real__Z14BackendPresentPKhRK9DrawnRows(framebuffer, drawn);
     int64_t now = Now();
     presents->push_back((now - start) / 1000);
     if (firstPresent == 0) {

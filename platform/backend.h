@@ -3,9 +3,22 @@
 // backend includes this header and no other of the platform's internals.
 #pragma once
 
+#include "platform/graph.h"
+
 #include <cstddef>
 #include <cstdint>
 #include <string_view>
+
+// The rows of the picture that drawing wrote since the last present: row[y] for each such row
+// (perhaps rewritten with the pixels it had), first and last the lowest and highest of them. Every
+// other row is as it was at the last present, so a backend looks at these rows alone.
+struct DrawnRows {
+    int first = ScreenHeight; // ScreenHeight and -1: none
+    int last = -1;
+    bool row[ScreenHeight] = {};
+
+    bool Any() const { return first <= last; }
+};
 
 // --- What a backend provides ----------------------------------------------------------------
 
@@ -13,8 +26,9 @@
 bool BackendOpen();
 void BackendClose();
 
-// Shows the 640x480 indexed framebuffer.
-void BackendPresent(const uint8_t* framebuffer);
+// Shows the 640x480 indexed framebuffer, of which the drawn rows changed since the last present.
+// The first present after the screen opened has every row drawn.
+void BackendPresent(const uint8_t* framebuffer, const DrawnRows& drawn);
 
 // Handles pending input events, feeding key codes to KeyboardPush. With timeoutMs > 0 it first
 // waits up to that long for an event, with timeoutMs < 0 until one comes; with 0 it does not wait.

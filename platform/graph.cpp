@@ -5,6 +5,7 @@
 #include "platform/graph_internal.h"
 #include "platform/readback.h"
 
+#include <algorithm>
 #include <cctype>
 #include <cstdlib>
 #include <cstring>
@@ -29,6 +30,26 @@ bool DescriptorUsable(const void* data, std::size_t size) {
     return text == "EGAVGA 640 480 16";
 }
 
+// Notes that drawing wrote row y (inside the screen), or the rows y1..y2, or every row.
+void MarkRow(int y) {
+    DrawnRows& d = state.drawn;
+    d.row[y] = true;
+    d.first = std::min(d.first, y);
+    d.last = std::max(d.last, y);
+}
+
+void MarkRows(int y1, int y2) {
+    if (y1 > y2)
+        return;
+    std::memset(&state.drawn.row[y1], 1, static_cast<std::size_t>(y2 - y1 + 1));
+    state.drawn.first = std::min(state.drawn.first, y1);
+    state.drawn.last = std::max(state.drawn.last, y2);
+}
+
+void MarkAllRows() {
+    MarkRows(0, ScreenHeight - 1);
+}
+
 } // namespace
 
 GraphState& Graph() {
@@ -48,9 +69,13 @@ void RequireGraphics() {
 }
 
 void PresentIfDirty() {
-    if (state.open && state.dirty) {
-        state.dirty = false;
-        BackendPresent(&state.pixels[0][0]);
+    if (state.open && state.drawn.Any()) {
+        BackendPresent(&state.pixels[0][0], state.drawn);
+        // Only the rows that were drawn need clearing.
+        DrawnRows& d = state.drawn;
+        std::memset(&d.row[d.first], 0, static_cast<std::size_t>(d.last - d.first + 1));
+        d.first = ScreenHeight;
+        d.last = -1;
     }
 }
 
@@ -88,7 +113,8 @@ void InitGraph(int16_t& graphDriver, int16_t& graphMode, std::string_view /*driv
         return;
     }
     state.open = true;
-    state.dirty = true;
+    state.drawn = DrawnRows{};
+    MarkAllRows(); // a new screen: the backend has shown nothing of it yet
     state.color = 15;
     state.fillColor = 15;
     state.fillPattern = SolidFill;
@@ -103,7 +129,7 @@ void CloseGraph() {
     if (!state.open)
         return;
     state.open = false;
-    state.dirty = false;
+    state.drawn = DrawnRows{};
     BackendClose();
 }
 
@@ -198,7 +224,7 @@ void FillSpan(int x1, int x2, int y, uint8_t c) {
     if (x1 > x2)
         return;
     std::memset(&state.pixels[y][x1], c, static_cast<std::size_t>(x2 - x1 + 1));
-    state.dirty = true;
+    MarkRow(y);
 }
 
 void RawLine(int x1, int y1, int x2, int y2, uint8_t c) {
@@ -213,11 +239,10 @@ void RawLine(int x1, int y1, int x2, int y2, uint8_t c) {
     int err = dx + dy;
     int x = x1;
     int y = y1;
-    bool drawn = false; // a line wholly off the screen leaves the frame as it was
     for (;;) {
         if (Visible(x, y)) {
             state.pixels[y][x] = c;
-            drawn = true;
+            MarkRow(y);
         }
         if (x == x2 && y == y2)
             break;
@@ -231,8 +256,6 @@ void RawLine(int x1, int y1, int x2, int y2, uint8_t c) {
             y += sy;
         }
     }
-    if (drawn)
-        state.dirty = true;
 }
 
 void Bar(int x1, int y1, int x2, int y2) {
@@ -250,7 +273,7 @@ void Bar(int x1, int y1, int x2, int y2) {
     if (x1 <= 0 && x2 >= ScreenWidth - 1 && y1 <= y2) {
         std::memset(&state.pixels[y1][0], state.fillColor,
                     static_cast<std::size_t>(y2 - y1 + 1) * ScreenWidth);
-        state.dirty = true;
+        MarkRows(y1, y2);
         return;
     }
     for (int y = y1; y <= y2; ++y)
@@ -261,7 +284,7 @@ void PutPixel(int x, int y, int color) {
     RequireGraphics();
     if (Visible(x, y)) {
         state.pixels[y][x] = static_cast<uint8_t>(color & 15);
-        state.dirty = true;
+        MarkRow(y);
     }
 }
 

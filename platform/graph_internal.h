@@ -1,6 +1,7 @@
 // Shared by the platform's own sources: the graphics state and raw drawing helpers.
 #pragma once
 
+#include "platform/backend.h"
 #include "platform/graph.h"
 
 #include <cstddef>
@@ -8,7 +9,7 @@
 
 struct GraphState {
     bool open = false;
-    bool dirty = false;
+    DrawnRows drawn; // since the last present
     bool driverRegistered = false;
     int16_t result = grOk;
     uint8_t color = 15;

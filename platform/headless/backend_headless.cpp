@@ -19,6 +19,8 @@ std::function<std::string()> keySource;
 std::vector<int16_t> randomRequests;
 std::string console;
 int presents = 0;
+DrawnRows lastDrawn;
+std::function<void(const uint8_t*, const DrawnRows&)> presentHook;
 bool failNextOpen = false;
 
 // Random asks the script first, from the start of the program.
@@ -36,8 +38,11 @@ bool BackendOpen() {
 
 void BackendClose() {}
 
-void BackendPresent(const uint8_t*) {
+void BackendPresent(const uint8_t* framebuffer, const DrawnRows& drawn) {
     ++presents;
+    lastDrawn = drawn;
+    if (presentHook)
+        presentHook(framebuffer, drawn);
 }
 
 void BackendPump(int timeoutMs) {
@@ -96,6 +101,8 @@ void Reset() {
     randomRequests.clear();
     console.clear();
     presents = 0;
+    lastDrawn = DrawnRows{};
+    presentHook = nullptr;
     failNextOpen = false;
 }
 
@@ -153,6 +160,14 @@ std::string ConsoleOutput() {
 
 int PresentCount() {
     return presents;
+}
+
+const DrawnRows& LastPresentedRows() {
+    return lastDrawn;
+}
+
+void SetPresentHook(std::function<void(const uint8_t*, const DrawnRows&)> hook) {
+    presentHook = std::move(hook);
 }
 
 bool SavePng(const std::string& path) {

@@ -2,6 +2,7 @@
 // framebuffer with no window, key codes and random numbers from a script.
 #pragma once
 
+#include "platform/backend.h"  // DrawnRows
 #include "platform/readback.h" // the drawing state, read back
 
 #include <cstdint>
@@ -53,6 +54,10 @@ void FailNextOpen();
 
 std::string ConsoleOutput();
 int PresentCount();
+// The rows the last present was given as drawn.
+const DrawnRows& LastPresentedRows();
+// Called with every present's frame and drawn rows (nullptr: none); Reset removes it.
+void SetPresentHook(std::function<void(const uint8_t*, const DrawnRows&)> hook);
 
 // Writes the framebuffer as a PNG in the standard palette.
 bool SavePng(const std::string& path);

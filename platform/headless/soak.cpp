@@ -8,8 +8,11 @@
 #include "scoring/fixed_point.h"
 
 #include <chrono>
+#include <cstddef>
+#include <cstring>
 #include <random>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -86,6 +89,25 @@ std::vector<std::string> CheckInvariants(int16_t mode) {
 SoakResult RunSoak(int16_t mode, long keyPresses, uint64_t seed) {
     SoakResult result;
     headless::FreshRun();
+    // What a backend that looks only at the drawn rows would show: every row that differs from
+    // it at a present must be among the drawn ones. Nothing is shown before the first present
+    // (no colour number is 255), which must therefore hand over every row.
+    std::vector<uint8_t> shown(static_cast<std::size_t>(ScreenWidth) * ScreenHeight, 255);
+    headless::SetPresentHook([&](const uint8_t* frame, const DrawnRows& drawn) {
+        for (int y = 0; y < ScreenHeight; ++y) {
+            uint8_t* row = &shown[static_cast<std::size_t>(y) * ScreenWidth];
+            const uint8_t* now = frame + static_cast<std::ptrdiff_t>(y) * ScreenWidth;
+            if (drawn.row[y]) {
+                std::memcpy(row, now, ScreenWidth);
+            } else if (std::memcmp(row, now, ScreenWidth) != 0 && result.violations.size() < 5) {
+                result.violations.push_back("row " + std::to_string(y) +
+                                            " changed but was not handed over as drawn");
+            }
+            if (drawn.row[y] && (y < drawn.first || y > drawn.last) && result.violations.size() < 5)
+                result.violations.push_back("drawn row " + std::to_string(y) +
+                                            " outside first..last");
+        }
+    });
     std::mt19937_64 rng(seed);
     headless::SetRandomHook([&rng](int16_t n) -> int16_t {
         return static_cast<int16_t>(std::uniform_int_distribution<int>(0, n - 1)(rng));
@@ -119,5 +141,6 @@ SoakResult RunSoak(int16_t mode, long keyPresses, uint64_t seed) {
         std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     headless::SetKeySource(nullptr);
     headless::SetRandomHook(nullptr);
+    headless::SetPresentHook(nullptr);
     return result;
 }

@@ -30,18 +30,16 @@ constexpr const char* kWindowClass = "odhad";
 
 SDL_Window* window = nullptr;
 
-// The last frame shown, for painting it again after the window changed.
+// The frame as the program last presented it: its drawn rows are taken over at every present,
+// and the whole of it is painted again after the window changed.
 uint8_t lastFrame[ScreenWidth * ScreenHeight];
 
 // Whether the window surface still shows lastFrame where the picture goes now; false after
 // anything that may have changed the surface (its size, an expose).
 bool surfaceCurrent = false;
-PictureScale shownFit;
 Uint32 surfaceFormat = SDL_PIXELFORMAT_UNKNOWN;
-// The palette in the surface's pixel format.
-std::array<uint32_t, 16> surfaceColours{};
-// For a scale by a fraction: the picture's column shown in each column of the screen.
-std::vector<uint16_t> columnSource;
+// The picture's place on the surface and the palette in its pixel format.
+PictureScaler scaler;
 // For surfaces of other than 4 bytes a pixel: the picture, scaled by SDL's own blit.
 SDL_Surface* staging = nullptr;
 
@@ -146,22 +144,14 @@ void DestroyAll() {
     SDL_Quit();
 }
 
-// The first screen row of picture row r (r = ScreenHeight: the row below the picture).
-int RowStart(int r, const PictureScale& fit) {
-    return (r * fit.height + ScreenHeight - 1) / ScreenHeight;
-}
-
-// Makes the colours and the column map for a surface and a place of the picture on it, and
-// paints the surface black around the picture.
+// Makes the colours and the column map for a surface and a place of the picture on it.
 void PrepareSurface(SDL_Surface* surface, const PictureScale& fit) {
     surfaceFormat = surface->format->format;
+    uint32_t colours[16];
     for (int i = 0; i < 16; ++i)
-        surfaceColours[i] = SDL_MapRGB(surface->format, (kPalette[i] >> 16) & 255,
-                                       (kPalette[i] >> 8) & 255, kPalette[i] & 255);
-    columnSource.resize(static_cast<std::size_t>(fit.width));
-    for (int x = 0; x < fit.width; ++x)
-        columnSource[x] = static_cast<uint16_t>(x * ScreenWidth / fit.width);
-    SDL_FillRect(surface, nullptr, SDL_MapRGB(surface->format, 0, 0, 0));
+        colours[i] = SDL_MapRGB(surface->format, (kPalette[i] >> 16) & 255,
+                                (kPalette[i] >> 8) & 255, kPalette[i] & 255);
+    PrepareScaler(scaler, fit, colours);
 }
 
 // Any pixel format: through a 640x480 surface and SDL's scaling blit, the whole picture.
@@ -183,77 +173,72 @@ void PaintByBlit(SDL_Surface* surface, const uint8_t* frame, const PictureScale&
     SDL_UpdateWindowSurface(window);
 }
 
-// Shows the frame in the window surface, scaled by nearest neighbour. Only the rows that differ
-// from what the surface shows are drawn and sent to the display: a key usually changes a few.
-void Paint(const uint8_t* frame) {
+bool SameFit(const PictureScale& a, const PictureScale& b) {
+    return a.x == b.x && a.y == b.y && a.width == b.width && a.height == b.height;
+}
+
+// Shows lastFrame in the window surface, scaled by nearest neighbour: the whole of it when the
+// surface may not show it any more, else only the rows marked as changed (first..last), each run
+// of them sent to the display as one rectangle.
+void Paint(const bool* changed, int first, int last) {
     SDL_Surface* surface = window != nullptr ? SDL_GetWindowSurface(window) : nullptr;
     if (surface == nullptr)
         return;
     const PictureScale fit = FitPicture(surface->w, surface->h);
-    const bool all = !surfaceCurrent || surface->format->format != surfaceFormat ||
-                     fit.x != shownFit.x || fit.y != shownFit.y || fit.width != shownFit.width ||
-                     fit.height != shownFit.height;
-    int first = 0;
-    int last = ScreenHeight - 1;
-    if (!all) {
-        auto same = [&](int r) {
-            return std::memcmp(frame + r * ScreenWidth, lastFrame + r * ScreenWidth, ScreenWidth) ==
-                   0;
-        };
-        while (first < ScreenHeight && same(first))
-            ++first;
-        if (first == ScreenHeight)
-            return;
-        while (last > first && same(last))
-            --last;
-    }
+    const bool all =
+        !surfaceCurrent || surface->format->format != surfaceFormat || !SameFit(fit, scaler.fit);
+    if (!all && first > last)
+        return;
     if (SDL_MUSTLOCK(surface) && SDL_LockSurface(surface) != 0)
         return;
     if (all)
         PrepareSurface(surface, fit);
-    shownFit = fit;
     surfaceCurrent = true;
     if (surface->format->BytesPerPixel != 4 || fit.width == 0 || fit.height == 0) {
         if (SDL_MUSTLOCK(surface))
             SDL_UnlockSurface(surface);
+        if (all)
+            SDL_FillRect(surface, nullptr, SDL_MapRGB(surface->format, 0, 0, 0));
         if (fit.width > 0 && fit.height > 0)
-            PaintByBlit(surface, frame, fit);
+            PaintByBlit(surface, lastFrame, fit);
         return;
     }
-    for (int r = first; r <= last; ++r) {
-        const int top = RowStart(r, fit);
-        const int bottom = RowStart(r + 1, fit);
-        if (top == bottom)
-            continue; // a picture shown smaller than itself leaves rows out
-        auto* line = reinterpret_cast<uint32_t*>(static_cast<uint8_t*>(surface->pixels) +
-                                                 (fit.y + top) * surface->pitch) +
-                     fit.x;
-        const uint8_t* source = frame + r * ScreenWidth;
-        if (fit.scale >= 1) {
-            uint32_t* to = line;
-            for (int x = 0; x < ScreenWidth; ++x) {
-                const uint32_t colour = surfaceColours[source[x] & 15];
-                for (int k = 0; k < fit.scale; ++k)
-                    *to++ = colour;
-            }
-        } else {
-            for (int x = 0; x < fit.width; ++x)
-                line[x] = surfaceColours[source[columnSource[x]] & 15];
+    auto* pixels = static_cast<uint8_t*>(surface->pixels);
+    const auto pitch = static_cast<std::size_t>(surface->pitch);
+    if (all) {
+        ScaleAll(scaler, lastFrame, pixels, pitch, surface->w, surface->h,
+                 SDL_MapRGB(surface->format, 0, 0, 0));
+        if (SDL_MUSTLOCK(surface))
+            SDL_UnlockSurface(surface);
+        SDL_UpdateWindowSurface(window);
+        return;
+    }
+    std::vector<SDL_Rect> rects;
+    for (int r = first; r <= last;) {
+        if (!changed[r]) {
+            ++r;
+            continue;
         }
-        for (int y = top + 1; y < bottom; ++y)
-            std::memcpy(static_cast<uint8_t*>(surface->pixels) + (fit.y + y) * surface->pitch +
-                            fit.x * 4,
-                        line, static_cast<std::size_t>(fit.width) * 4);
+        int end = r;
+        while (end + 1 <= last && changed[end + 1])
+            ++end;
+        ScaleRows(scaler, lastFrame, r, end, pixels, pitch);
+        const int top = PictureRowTop(r, fit);
+        const int bottom = PictureRowTop(end + 1, fit);
+        if (bottom > top)
+            rects.push_back({fit.x, fit.y + top, fit.width, bottom - top});
+        r = end + 1;
     }
     if (SDL_MUSTLOCK(surface))
         SDL_UnlockSurface(surface);
-    if (all) {
-        SDL_UpdateWindowSurface(window);
-    } else {
-        const int top = RowStart(first, fit);
-        SDL_Rect rows{fit.x, fit.y + top, fit.width, RowStart(last + 1, fit) - top};
-        SDL_UpdateWindowSurfaceRects(window, &rows, 1);
-    }
+    if (!rects.empty())
+        SDL_UpdateWindowSurfaceRects(window, rects.data(), static_cast<int>(rects.size()));
+}
+
+// The whole picture again, after anything that changed the window.
+void PaintAll() {
+    surfaceCurrent = false;
+    Paint(nullptr, 0, -1);
 }
 
 // The screen as it is now (after a change of resolution too) and the part of it for windows.
@@ -356,8 +341,7 @@ void PlaceAgainIfFramed() {
 void ToggleFullScreen() {
     fullScreen = !fullScreen;
     ApplyMode();
-    surfaceCurrent = false;
-    Paint(lastFrame);
+    PaintAll();
 }
 
 // The X events SDL does not report are looked at here and dropped, so that they never wake a
@@ -518,8 +502,7 @@ void Handle(const SDL_Event& event) {
         case SDL_WINDOWEVENT_EXPOSED:
         case SDL_WINDOWEVENT_SHOWN:
         case SDL_WINDOWEVENT_RESTORED:
-            surfaceCurrent = false;
-            Paint(lastFrame);
+            PaintAll();
             break;
         default:
             break;
@@ -668,8 +651,7 @@ bool BackendOpen() {
     }
 
     std::memset(lastFrame, 0, sizeof lastFrame);
-    surfaceCurrent = false;
-    Paint(lastFrame);
+    PaintAll();
     // Keys go to the program only once its window is on the screen. Waited for in the event
     // loop, unlike SDL's own showing: a close request or a signal end the program meanwhile, and
     // a dropped map request is made again.
@@ -683,11 +665,28 @@ void BackendClose() {
         DestroyAll();
 }
 
-void BackendPresent(const uint8_t* framebuffer) {
+void BackendPresent(const uint8_t* framebuffer, const DrawnRows& drawn) {
     if (window == nullptr)
         return;
-    Paint(framebuffer);
-    std::memcpy(lastFrame, framebuffer, sizeof lastFrame);
+    // Of the drawn rows, those that now differ from what the window shows: a row drawn again
+    // with the pixels it had costs the display nothing.
+    bool changed[ScreenHeight];
+    int first = ScreenHeight;
+    int last = -1;
+    for (int y = drawn.first; y <= drawn.last; ++y) {
+        changed[y] = false;
+        if (!drawn.row[y])
+            continue;
+        uint8_t* shown = lastFrame + y * ScreenWidth;
+        const uint8_t* now = framebuffer + y * ScreenWidth;
+        if (std::memcmp(shown, now, ScreenWidth) == 0)
+            continue;
+        std::memcpy(shown, now, ScreenWidth);
+        changed[y] = true;
+        first = std::min(first, y);
+        last = std::max(last, y);
+    }
+    Paint(changed, first, last);
 }
 
 void BackendPump(int timeoutMs) {

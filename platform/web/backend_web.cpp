@@ -18,7 +18,7 @@
 extern "C" {
 int odhad_web_open(int width, int height, const uint32_t* palette);
 void odhad_web_close();
-void odhad_web_present(const uint8_t* framebuffer);
+void odhad_web_present(const uint8_t* framebuffer, const bool* rows, int first, int last);
 int odhad_web_next_key();
 void odhad_web_wait(int timeoutMs);
 void odhad_web_console_line(const char* text, int length);
@@ -95,8 +95,8 @@ void BackendClose() {
     odhad_web_close();
 }
 
-void BackendPresent(const uint8_t* framebuffer) {
-    odhad_web_present(framebuffer);
+void BackendPresent(const uint8_t* framebuffer, const DrawnRows& drawn) {
+    odhad_web_present(framebuffer, drawn.row, drawn.first, drawn.last);
 }
 
 void BackendPump(int timeoutMs) {

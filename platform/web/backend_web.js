@@ -121,13 +121,36 @@ mergeInto(LibraryManager.library, {
     OdhadWeb.queue.length = 0;
   },
 
+  // Converts the drawn rows (rows[y] for y in first..last) into the image and puts on the canvas
+  // only those whose pixels changed, each run of them as one rectangle: a key changes a few rows,
+  // and converting or putting the whole picture would cost the page far more than the program.
   odhad_web_present__deps: ['$OdhadWeb'],
-  odhad_web_present: function(framebuffer) {
+  odhad_web_present: function(framebuffer, rows, first, last) {
     var o = OdhadWeb;
     if (!o.context) return;
-    var pixels = o.pixels, palette = o.palette, heap = HEAPU8;
-    for (var i = 0, n = o.size; i < n; i++) pixels[i] = palette[heap[framebuffer + i] & 15];
-    o.context.putImageData(o.image, 0, 0);
+    var pixels = o.pixels, palette = o.palette, heap = HEAPU8, width = o.canvas.width;
+    var runStart = -1, runEnd = -1;
+    var put = function() {
+      if (runStart >= 0) o.context.putImageData(o.image, 0, 0, 0, runStart, width, runEnd - runStart + 1);
+      runStart = -1;
+    };
+    for (var y = first; y <= last; y++) {
+      if (!heap[rows + y]) continue;
+      var changed = false;
+      for (var i = y * width, end = i + width; i < end; i++) {
+        var colour = palette[heap[framebuffer + i] & 15];
+        if (pixels[i] !== colour) {
+          pixels[i] = colour;
+          changed = true;
+        }
+      }
+      if (!changed) continue;
+      // Rows a few apart go in one rectangle: a call costs more than a few unchanged rows.
+      if (runStart >= 0 && y - runEnd > 8) put();
+      if (runStart < 0) runStart = y;
+      runEnd = y;
+    }
+    put();
     o.frames++;
   },
 

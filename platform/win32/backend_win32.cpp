@@ -41,69 +41,113 @@ constexpr int kMostRestores = 5;
 int restores = 0;
 bool restorePosted = false;
 
-// The last frame shown: WM_PAINT draws it again whenever the window needs it.
+// The frame as the program last presented it: its drawn rows are taken over at every present.
 uint8_t frame[ScreenWidth * ScreenHeight];
 
-// The frame as an 8-bit top-down DIB with the 16 colours as its palette.
-struct {
-    BITMAPINFOHEADER header;
-    RGBQUAD colors[16];
-} dib;
+// The client area as the window shows it: the picture scaled by our own code (the same pixels as
+// every other backend's, at any scale), black around it, in a DIB section of the client's size.
+// A present changes and sends only the rows that changed; WM_PAINT sends what the system asks.
+HDC memoryDc = nullptr;
+HBITMAP section = nullptr;
+HGDIOBJ previousBitmap = nullptr;
+uint8_t* sectionBits = nullptr;
+int sectionWidth = 0;
+int sectionHeight = 0;
+PictureScaler scaler;
 
-void InitDib() {
-    dib.header = {};
-    dib.header.biSize = sizeof dib.header;
-    dib.header.biWidth = ScreenWidth;
-    dib.header.biHeight = -ScreenHeight; // rows from the top
-    dib.header.biPlanes = 1;
-    dib.header.biBitCount = 8;
-    dib.header.biCompression = BI_RGB;
-    dib.header.biClrUsed = 16;
-    for (int i = 0; i < 16; ++i) {
-        dib.colors[i].rgbRed = static_cast<BYTE>(kPalette[i] >> 16);
-        dib.colors[i].rgbGreen = static_cast<BYTE>(kPalette[i] >> 8);
-        dib.colors[i].rgbBlue = static_cast<BYTE>(kPalette[i]);
-        dib.colors[i].rgbReserved = 0;
+void FreeSection() {
+    if (memoryDc != nullptr) {
+        if (previousBitmap != nullptr)
+            SelectObject(memoryDc, previousBitmap);
+        DeleteDC(memoryDc);
     }
+    if (section != nullptr)
+        DeleteObject(section);
+    memoryDc = nullptr;
+    section = nullptr;
+    previousBitmap = nullptr;
+    sectionBits = nullptr;
+    sectionWidth = sectionHeight = 0;
 }
 
-PictureScale Placement() {
+std::size_t SectionPitch() {
+    return static_cast<std::size_t>(sectionWidth) * 4;
+}
+
+// Makes the section fit the client area, painted whole, when the area's size changed: true when
+// it did. The section stays null when there is nothing to show (a minimised window) or it cannot
+// be made.
+bool FitSection() {
     RECT client{};
     GetClientRect(window, &client);
-    return FitPicture(client.right - client.left, client.bottom - client.top);
+    const int width = client.right - client.left;
+    const int height = client.bottom - client.top;
+    if (section != nullptr && width == sectionWidth && height == sectionHeight)
+        return false;
+    FreeSection();
+    if (width <= 0 || height <= 0)
+        return false;
+    BITMAPINFO info{};
+    info.bmiHeader.biSize = sizeof info.bmiHeader;
+    info.bmiHeader.biWidth = width;
+    info.bmiHeader.biHeight = -height; // rows from the top
+    info.bmiHeader.biPlanes = 1;
+    info.bmiHeader.biBitCount = 32;
+    info.bmiHeader.biCompression = BI_RGB;
+    void* bits = nullptr;
+    memoryDc = CreateCompatibleDC(nullptr);
+    section = CreateDIBSection(nullptr, &info, DIB_RGB_COLORS, &bits, nullptr, 0);
+    if (memoryDc == nullptr || section == nullptr || bits == nullptr) {
+        FreeSection();
+        return false;
+    }
+    previousBitmap = SelectObject(memoryDc, section);
+    sectionBits = static_cast<uint8_t*>(bits);
+    sectionWidth = width;
+    sectionHeight = height;
+    // A 32-bit DIB's pixel is 0x00RRGGBB, as the palette's entries are.
+    PrepareScaler(scaler, FitPicture(width, height), kPalette);
+    ScaleAll(scaler, frame, sectionBits, SectionPitch(), width, height, 0);
+    return true;
 }
 
-void DrawPicture(HDC dc, const PictureScale& at) {
-    SetStretchBltMode(dc, COLORONCOLOR); // whole pixels, never blended
-    StretchDIBits(dc, at.x, at.y, at.width, at.height, 0, 0, ScreenWidth, ScreenHeight, frame,
-                  reinterpret_cast<const BITMAPINFO*>(&dib), DIB_RGB_COLORS, SRCCOPY);
+void Send(HDC dc, int x, int y, int width, int height) {
+    if (memoryDc != nullptr && width > 0 && height > 0)
+        BitBlt(dc, x, y, width, height, memoryDc, x, y, SRCCOPY);
 }
 
-// The whole client area: the picture and black around it.
-void Paint(HDC dc) {
-    RECT client{};
-    GetClientRect(window, &client);
-    const PictureScale at = Placement();
-    const auto black = static_cast<HBRUSH>(GetStockObject(BLACK_BRUSH));
-    const RECT borders[] = {
-        {0, 0, client.right, at.y},
-        {0, at.y + at.height, client.right, client.bottom},
-        {0, at.y, at.x, at.y + at.height},
-        {at.x + at.width, at.y, client.right, at.y + at.height},
-    };
-    for (const RECT& r : borders)
-        if (r.right > r.left && r.bottom > r.top)
-            FillRect(dc, &r, black);
-    DrawPicture(dc, at);
+// WM_PAINT: what the system asks for, from the section.
+void Paint(HDC dc, const RECT& area) {
+    FitSection();
+    Send(dc, area.left, area.top, area.right - area.left, area.bottom - area.top);
 }
 
-void ShowFrame() {
+// The rows marked as changed (first..last), each run of them scaled into the section and sent.
+void ShowRows(const bool* changed, int first, int last) {
     if (window == nullptr || IsIconic(window))
         return;
     HDC dc = GetDC(window);
     if (dc == nullptr)
         return;
-    DrawPicture(dc, Placement());
+    if (FitSection()) {
+        Send(dc, 0, 0, sectionWidth, sectionHeight); // made anew, and so painted whole
+    } else if (section != nullptr) {
+        GdiFlush(); // GDI is done with the section before it is written
+        const PictureScale& fit = scaler.fit;
+        for (int r = first; r <= last;) {
+            if (!changed[r]) {
+                ++r;
+                continue;
+            }
+            int end = r;
+            while (end + 1 <= last && changed[end + 1])
+                ++end;
+            ScaleRows(scaler, frame, r, end, sectionBits, SectionPitch());
+            const int top = PictureRowTop(r, fit);
+            Send(dc, fit.x, fit.y + top, fit.width, PictureRowTop(end + 1, fit) - top);
+            r = end + 1;
+        }
+    }
     ReleaseDC(window, dc);
     GdiFlush(); // on the screen now, not when GDI's batch fills
 }
@@ -315,7 +359,7 @@ LRESULT CALLBACK WindowProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lPara
         PAINTSTRUCT paint;
         HDC dc = BeginPaint(hwnd, &paint);
         if (dc != nullptr && window != nullptr)
-            Paint(dc);
+            Paint(dc, paint.rcPaint);
         EndPaint(hwnd, &paint);
         return 0;
     }
@@ -412,6 +456,7 @@ void DestroyAll() {
         window = nullptr;
         DestroyWindow(old);
     }
+    FreeSection();
     UnregisterClassW(kClassName, GetModuleHandleW(nullptr));
 }
 
@@ -419,7 +464,6 @@ void DestroyAll() {
 
 bool BackendOpen() {
     HINSTANCE instance = GetModuleHandleW(nullptr);
-    InitDib();
     std::memset(frame, 0, sizeof frame);
 
     WNDCLASSEXW windowClass{};
@@ -458,9 +502,26 @@ void BackendClose() {
     DestroyAll();
 }
 
-void BackendPresent(const uint8_t* framebuffer) {
-    std::memcpy(frame, framebuffer, sizeof frame);
-    ShowFrame();
+void BackendPresent(const uint8_t* framebuffer, const DrawnRows& drawn) {
+    // Of the drawn rows, those that now differ from what the window shows.
+    bool changed[ScreenHeight];
+    int first = ScreenHeight;
+    int last = -1;
+    for (int y = drawn.first; y <= drawn.last; ++y) {
+        changed[y] = false;
+        if (!drawn.row[y])
+            continue;
+        uint8_t* shown = frame + y * ScreenWidth;
+        const uint8_t* now = framebuffer + y * ScreenWidth;
+        if (std::memcmp(shown, now, ScreenWidth) == 0)
+            continue;
+        std::memcpy(shown, now, ScreenWidth);
+        changed[y] = true;
+        first = std::min(first, y);
+        last = std::max(last, y);
+    }
+    if (first <= last)
+        ShowRows(changed, first, last);
 }
 
 void BackendPump(int timeoutMs) {
