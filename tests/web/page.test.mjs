@@ -516,6 +516,34 @@ describe('the page', () => {
     await page.close();
   });
 
+  // A key changes a few rows; converting and putting the whole picture each time would cost the
+  // page many times what the program costs.
+  it('puts on the canvas only the rows that a key changed, and the picture stays exact', async () => {
+    const page = await openPage(browser, { url: fileUrl('?seed=3') });
+    await waitForMenu(page, 1);
+    await page.evaluate(() => {
+      const context = document.getElementById('screen').getContext('2d');
+      const put = context.putImageData.bind(context);
+      window.putRows = [];
+      context.putImageData = (image, dx, dy, x, y, width, height) => {
+        window.putRows.push(height === undefined ? [0, image.height] : [y, height, x, width]);
+        return put(image, dx, dy, x, y, width, height);
+      };
+    });
+    await press(page, 'ArrowDown');
+    await waitForMenu(page, 2);
+    const puts = await page.evaluate(() => window.putRows);
+    assert.ok(puts.length > 0, 'nothing was put');
+    // The pointer's rows at the first and the second item, at most: the pointer moves, nothing
+    // else does.
+    const rows = new Set();
+    for (const [y, height] of puts) for (let r = y; r < y + height; ++r) rows.add(r);
+    for (const r of rows) assert.ok(r >= 10 && r <= 60, `row ${r} put: ${JSON.stringify(puts)}`);
+    await waitForPicture(page, referenceScreen(3, 'menu-second', keyCodes.down), 'the menu at its second row');
+    assert.deepEqual(page.problems, []);
+    await page.close();
+  });
+
   it('goes full screen with F11 and with its button, and Esc still reaches the program there', async () => {
     const page = await openPage(browser);
     await waitForMenu(page, 1);
