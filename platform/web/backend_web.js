@@ -20,6 +20,7 @@ mergeInto(LibraryManager.library, {
     // The program takes from here only what its key buffer holds, and the rest waits: a generous
     // bound only against a page that is never read.
     queueLimit: 65536,
+    policyAnswers: null, // codesFor's, by the fields of the key press they depend on
 
     seedFromAddress: function() {
       if (typeof location == 'undefined') return;
@@ -34,14 +35,27 @@ mergeInto(LibraryManager.library, {
     codesFor: function(event) {
       if (event.isComposing) return null;
       var altGr = typeof event.getModifierState == 'function' && event.getModifierState('AltGraph');
-      var stack = stackSave();
-      var packed = _odhad_web_key_codes(allocateUTF8OnStack(String(event.key || '')),
-                                        allocateUTF8OnStack(String(event.code || '')),
-                                        !!event.ctrlKey, !!event.altKey, !!event.metaKey, !!altGr, !!event.repeat);
-      stackRestore(stack);
-      if (packed < 0) return null;
-      var codes = [];
-      for (var i = 1; i <= (packed & 255); i++) codes.push((packed >> (8 * i)) & 255);
+      var flags = (event.ctrlKey ? 1 : 0) | (event.altKey ? 2 : 0) | (event.metaKey ? 4 : 0) |
+                  (altGr ? 8 : 0) | (event.repeat ? 16 : 0);
+      // The policy's answer depends on these fields alone: asked once for each, as asking
+      // costs more than the program's own work for a key.
+      var key = String(event.key || ''), code = String(event.code || '');
+      var memo = key + '\u0000' + code + '\u0000' + flags;
+      if (!OdhadWeb.policyAnswers) OdhadWeb.policyAnswers = new Map();
+      var codes = OdhadWeb.policyAnswers.get(memo);
+      if (codes === undefined) {
+        var stack = stackSave();
+        var packed = _odhad_web_key_codes(allocateUTF8OnStack(key), allocateUTF8OnStack(code),
+                                          flags & 1, flags & 2, flags & 4, flags & 8, flags & 16);
+        stackRestore(stack);
+        codes = null;
+        if (packed >= 0) {
+          codes = [];
+          for (var i = 1; i <= (packed & 255); i++) codes.push((packed >> (8 * i)) & 255);
+        }
+        if (OdhadWeb.policyAnswers.size >= 1024) OdhadWeb.policyAnswers.clear();
+        OdhadWeb.policyAnswers.set(memo, codes);
+      }
       return codes;
     },
 
@@ -130,27 +144,26 @@ mergeInto(LibraryManager.library, {
     if (!o.context) return;
     var pixels = o.pixels, palette = o.palette, heap = HEAPU8, width = o.canvas.width;
     var runStart = -1, runEnd = -1;
-    var put = function() {
-      if (runStart >= 0) o.context.putImageData(o.image, 0, 0, 0, runStart, width, runEnd - runStart + 1);
-      runStart = -1;
-    };
-    for (var y = first; y <= last; y++) {
-      if (!heap[rows + y]) continue;
+    for (var y = first; y <= last + 1; y++) {
       var changed = false;
-      for (var i = y * width, end = i + width; i < end; i++) {
-        var colour = palette[heap[framebuffer + i] & 15];
-        if (pixels[i] !== colour) {
-          pixels[i] = colour;
-          changed = true;
+      if (y <= last && heap[rows + y]) {
+        for (var i = y * width, end = i + width; i < end; i++) {
+          var colour = palette[heap[framebuffer + i] & 15];
+          if (pixels[i] !== colour) {
+            pixels[i] = colour;
+            changed = true;
+          }
         }
       }
-      if (!changed) continue;
       // Rows a few apart go in one rectangle: a call costs more than a few unchanged rows.
-      if (runStart >= 0 && y - runEnd > 8) put();
+      if (runStart >= 0 && (y > last || (changed && y - runEnd > 8))) {
+        o.context.putImageData(o.image, 0, 0, 0, runStart, width, runEnd - runStart + 1);
+        runStart = -1;
+      }
+      if (!changed) continue;
       if (runStart < 0) runStart = y;
       runEnd = y;
     }
-    put();
     o.frames++;
   },
 
