@@ -261,6 +261,10 @@ class XvfbSession {
     // The end of the display server's and the window manager's logs, for failure messages.
     std::string LogTail() const;
 
+    // The display server and the window manager, for benchmarks of what a client costs them.
+    const Process& ServerProcess() const { return xvfb_; }
+    const Process& WindowManagerProcess() const { return windowManager_; }
+
     // Changes the screen's size (only with Size::Resizable).
     void Resize(int width, int height);
 

@@ -1,0 +1,213 @@
+// The window's figures as ratios to the least a client can do: odhad and a minimal Xlib client
+// that sends the same rows of the same picture for every key (bench/minimal_xlib.cpp, fed by
+// bench/key_rows.cpp), measured the same way in one run, turn about, on the same X server:
+//     bench_against_minimal <odhad> <odhad_measured> <minimal_xlib> <odhad_key_rows> [rounds]
+// For each client, at 640x480 (1x) and on a 1280x960 screen (2x), under openbox:
+// - key -> damage: from the key press sent through XTEST to the X server's last report of a
+//   change of the window's contents for it (DAMAGE), median and 99th percentile;
+// - CPU per key of the client, of the window manager and of the X server;
+// - process start -> first frame on the screen (the client's own report), peak resident memory.
+// The keys are the menu's Down Down Up Up, 200 of them a round, 25 ms apart.
+#include "tests/e2e/x_probe.h"
+#include "tests/e2e/xvfb_session.h"
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+using namespace e2e;
+using namespace std::chrono_literals;
+
+namespace {
+
+constexpr const char* kSeed = "2718";
+constexpr int kWarmUpKeys = 8;
+constexpr int kTimedKeys = 200;
+
+std::string KeyName(int i) {
+    return i % 4 < 2 ? "Down" : "Up";
+}
+
+// The time all the process's threads have run, in nanoseconds (the scheduler's own account, far
+// finer than the kernel's CPU clock ticks).
+int64_t RunNs(pid_t pid) {
+    int64_t total = 0;
+    std::error_code error;
+    for (const auto& task :
+         std::filesystem::directory_iterator("/proc/" + std::to_string(pid) + "/task", error)) {
+        std::ifstream stat(task.path() / "schedstat");
+        long long ns = 0;
+        if (stat >> ns)
+            total += ns;
+    }
+    return total;
+}
+
+long PeakRssKiB(pid_t pid) {
+    std::ifstream status("/proc/" + std::to_string(pid) + "/status");
+    for (std::string line; std::getline(status, line);)
+        if (line.rfind("VmHWM:", 0) == 0)
+            return std::stol(line.substr(6));
+    return -1;
+}
+
+double Percentile(std::vector<double> v, double q) {
+    if (v.empty())
+        return 0;
+    std::sort(v.begin(), v.end());
+    return v[static_cast<std::size_t>(q * static_cast<double>(v.size() - 1) + 0.5)];
+}
+
+double Median(const std::vector<double>& v) {
+    return Percentile(v, 0.5);
+}
+
+struct Figures {
+    std::vector<double> latencyUs;                              // every key of every round
+    std::vector<double> clientCpuUs, managerCpuUs, serverCpuUs; // per key, one a round
+    std::vector<double> startMs;
+    std::vector<double> peakMiB;
+    long missed = 0; // keys without a damage report
+};
+
+struct Client {
+    std::string name;
+    std::string path;     // the client as measured for its keys
+    std::string measured; // the same with a report of its first frame
+    std::string windowName;
+    std::vector<std::string> args;
+};
+
+// Starts the client, waits for its window to show a settled full-screen frame.
+App Start(XvfbSession& session, const Client& client, const std::string& path) {
+    LaunchOptions options;
+    options.args = client.args;
+    options.env = {{"ODHAD_SEED", kSeed}};
+    options.windowName = client.windowName;
+    return session.Launch(path, options);
+}
+
+void MeasureKeys(XvfbSession& session, const Client& client, Figures& figures) {
+    App app = Start(session, client, client.path);
+    XProbe probe(session.Display());
+    probe.Watch(app.Window());
+    auto press = [&](int i) {
+        const int64_t sent = MonotonicNs();
+        probe.Key(KeyName(i), true);
+        const std::vector<int64_t> damage = probe.Damage(1000ms, 4ms);
+        probe.Key(KeyName(i), false);
+        std::this_thread::sleep_for(20ms);
+        return damage.empty() ? -1.0 : static_cast<double>(damage.back() - sent) / 1000;
+    };
+    for (int i = 0; i < kWarmUpKeys; ++i)
+        press(i);
+    const pid_t pids[] = {app.Proc().Pid(), session.WindowManagerProcess().Pid(),
+                          session.ServerProcess().Pid()};
+    int64_t before[3];
+    for (int i = 0; i < 3; ++i)
+        before[i] = RunNs(pids[i]);
+    for (int i = kWarmUpKeys; i < kWarmUpKeys + kTimedKeys; ++i) {
+        const double us = press(i);
+        if (us < 0)
+            ++figures.missed;
+        else
+            figures.latencyUs.push_back(us);
+    }
+    auto perKey = [&](int i) {
+        return static_cast<double>(RunNs(pids[i]) - before[i]) / 1000 / kTimedKeys;
+    };
+    figures.clientCpuUs.push_back(perKey(0));
+    figures.managerCpuUs.push_back(perKey(1));
+    figures.serverCpuUs.push_back(perKey(2));
+    figures.peakMiB.push_back(static_cast<double>(PeakRssKiB(app.Proc().Pid())) / 1024);
+    app.Proc().Stop(2000ms);
+}
+
+void MeasureStart(XvfbSession& session, const Client& client, Figures& figures) {
+    const int64_t started = MonotonicNs();
+    App app = Start(session, client, client.measured);
+    app.Proc().Stop(2000ms);
+    std::istringstream err(app.Proc().Stderr());
+    std::string name;
+    long long value;
+    for (std::string line; std::getline(err, line);) {
+        std::istringstream fields(line);
+        if (fields >> name >> value && name == "first-present-ns")
+            figures.startMs.push_back(static_cast<double>(value - started) / 1e6);
+    }
+}
+
+void Print(const char* what, double odhad, double minimal, const char* unit) {
+    std::printf("  %-34s %10.1f %s %10.1f %s %8.2fx\n", what, odhad, unit, minimal, unit,
+                minimal > 0 ? odhad / minimal : 0.0);
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    if (argc < 5) {
+        std::fprintf(stderr,
+                     "usage: %s <odhad> <odhad_measured> <minimal_xlib> <odhad_key_rows> "
+                     "[rounds]\n",
+                     argv[0]);
+        return 2;
+    }
+    const int rounds = argc > 5 ? std::stoi(argv[5]) : 5;
+    try {
+        TempDir dir;
+        const std::string rows = dir.File("key-rows");
+        std::vector<std::string> make = {argv[4], rows, kSeed};
+        for (int i = 0; i < kWarmUpKeys + kTimedKeys; ++i)
+            make.push_back(KeyName(i));
+        if (RunResult r = Run(make, 60s); r.exitCode != 0)
+            throw Failure("odhad_key_rows failed: " + r.err);
+        const Client clients[] = {
+            {"odhad", argv[1], argv[2], "Odhad", {}},
+            {"minimal Xlib client", argv[3], argv[3], "Minimal", {rows}},
+        };
+        std::printf("%d rounds of %d keys (Down Down Up Up in the menu), odhad and the minimal "
+                    "client in turn\n",
+                    rounds, kTimedKeys);
+        for (auto [w, h] : {std::pair{640, 480}, std::pair{1280, 960}}) {
+            XvfbSession session(w, h);
+            Figures figures[2];
+            for (int round = 0; round < rounds; ++round)
+                for (int k = 0; k < 2; ++k) {
+                    // Turn about: each client goes first in every other round.
+                    const int c = (round % 2 == 0) ? k : 1 - k;
+                    MeasureKeys(session, clients[c], figures[c]);
+                    MeasureStart(session, clients[c], figures[c]);
+                }
+            std::printf("\n%dx%d (%s)                      %13s %13s    ratio\n", w, h,
+                        w == 640 ? "1x" : "2x", "odhad", "minimal");
+            Print("key -> damage, median", Median(figures[0].latencyUs) / 1000,
+                  Median(figures[1].latencyUs) / 1000, "ms");
+            Print("key -> damage, 99th percentile", Percentile(figures[0].latencyUs, 0.99) / 1000,
+                  Percentile(figures[1].latencyUs, 0.99) / 1000, "ms");
+            Print("CPU per key, the client", Median(figures[0].clientCpuUs),
+                  Median(figures[1].clientCpuUs), "us");
+            Print("CPU per key, the window manager", Median(figures[0].managerCpuUs),
+                  Median(figures[1].managerCpuUs), "us");
+            Print("CPU per key, the X server", Median(figures[0].serverCpuUs),
+                  Median(figures[1].serverCpuUs), "us");
+            Print("start -> first frame, median", Median(figures[0].startMs),
+                  Median(figures[1].startMs), "ms");
+            Print("peak resident memory", Median(figures[0].peakMiB), Median(figures[1].peakMiB),
+                  "MB");
+            if (figures[0].missed + figures[1].missed > 0)
+                std::printf("  keys without a damage report: odhad %ld, minimal %ld\n",
+                            figures[0].missed, figures[1].missed);
+        }
+    } catch (const std::exception& e) {
+        std::fprintf(stderr, "bench_against_minimal: %s\n", e.what());
+        return 1;
+    }
+    return 0;
+}

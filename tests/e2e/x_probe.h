@@ -1,0 +1,42 @@
+// A connection of a benchmark's own to a display, for timing what a client shows for a key: key
+// events through XTEST, as a keyboard sends them, and the X server's damage reports of a
+// window's contents (DAMAGE), both spoken directly with the X library's extension calls.
+#pragma once
+
+#include <chrono>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+struct _XDisplay;
+
+namespace e2e {
+
+class XProbe {
+  public:
+    // Throws Failure when the display or one of the extensions cannot be used.
+    explicit XProbe(const std::string& display);
+    ~XProbe();
+    XProbe(const XProbe&) = delete;
+    XProbe& operator=(const XProbe&) = delete;
+
+    // Presses or releases the key of an X key symbol's name ("Down"), and sends it at once.
+    void Key(const std::string& name, bool press);
+    // Reports the changes of this window's contents from now on (a window id as xdotool gives it).
+    void Watch(const std::string& window);
+    // The CLOCK_MONOTONIC times (ns) of the damage reports that come within `first` and then
+    // until none has come for `quiet`.
+    std::vector<int64_t> Damage(std::chrono::milliseconds first, std::chrono::milliseconds quiet);
+
+  private:
+    ::_XDisplay* display_ = nullptr;
+    int xtest_ = 0;
+    int damage_ = 0;
+    int damageEvent_ = 0;
+    unsigned long watched_ = 0;
+    unsigned long damageId_ = 0;
+};
+
+int64_t MonotonicNs();
+
+} // namespace e2e
