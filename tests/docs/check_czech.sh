@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # The Czech texts have no word that hunspell's Czech dictionary does not know, but for the names
-# and key names of tests/docs/czech_words.txt: the README's Czech sections, the sheet CTIMNE.txt
-# and the page's own words (shell.html: titles, labels, texts and messages).
+# and key names of tests/docs/czech_words.txt: the README's Czech sections, the help for pupils
+# and teachers (assets/navod.txt, both the zip's and the page's parts) and the page's own words
+# (shell.html: titles, labels, texts and messages).
 #   check_czech.sh <source folder> [hunspell]
 set -uo pipefail
 cd "$1" || exit 2
@@ -11,7 +12,7 @@ czech_text() {
     # The README's sections with a Czech heading, up to the next heading of their level.
     awk '/^## / { czech = ($0 == "## Rychlý start pro učitele" || $0 == "## Pro učitele") }
          czech' README.md
-    cat platform/win32/CTIMNE.txt
+    grep -vxE '\[(zip|page|both)\]' assets/navod.txt
     # The page: attribute texts, element texts and the script's messages with a Czech letter.
     sed -e '/^<style>$/,/^<\/style>$/d' -e 's/<style>[^<]*<\/style>//g' platform/web/shell.html |
         grep -oE '(title|aria-label)="[^"]*"|>[^<>]*<|'"'"'[^'"'"']*[áčďéěíňóřšťúůýžÁČĎÉĚÍŇÓŘŠŤÚŮÝŽ][^'"'"']*'"'"

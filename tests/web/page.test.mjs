@@ -56,15 +56,22 @@ async function endShown(page) {
   return page.evaluate(() => !document.getElementById('end').hidden);
 }
 
-// The sheet of the Windows zip as the page must show it: the version filled in, the part on
-// starting odhad.exe left out.
+// The page's part of the help for pupils and teachers (assets/navod.txt), as the page must show
+// it: the lines of the parts for both and for the page, the version filled in. A line [zip],
+// [page] or [both] starts a part for that reader.
 function expectedHelp() {
   const root = new URL('../../', import.meta.url);
   const version = /project\(odhad VERSION ([0-9.]+)/.exec(fs.readFileSync(new URL('CMakeLists.txt', root), 'utf8'))[1];
-  const sheet = fs.readFileSync(new URL('platform/win32/CTIMNE.txt', root), 'utf8').replaceAll('@PROJECT_VERSION@', version);
-  const windows = /Spuštění ve Windows\n-+\n[\s\S]*?\n\n(?=[^\n]+\n-+\n)/;
-  assert.match(sheet, windows);
-  return sheet.replace(windows, '').trim();
+  const source = fs.readFileSync(new URL('assets/navod.txt', root), 'utf8');
+  let keep = true;
+  const lines = [];
+  for (const line of source.split('\n')) {
+    const marker = /^\[(zip|page|both)\]$/.exec(line);
+    if (marker) keep = marker[1] !== 'zip';
+    else if (keep) lines.push(line);
+  }
+  assert.ok(lines.length < source.split('\n').length, 'the help has no parts for the zip and the page');
+  return lines.join('\n').replaceAll('@PROJECT_VERSION@', version).trim();
 }
 
 describe('the page', () => {
@@ -557,7 +564,7 @@ describe('the page', () => {
     await page.close();
   });
 
-  it('is the sheet of the Windows zip, over the picture, and keys stay with it while it is open', async () => {
+  it("is the page's part of the help, over the picture, and keys stay with it while it is open", async () => {
     const page = await openPage(browser);
     await waitForMenu(page, 1);
     const before = await canvasPixels(page);
@@ -567,7 +574,7 @@ describe('the page', () => {
     const text = await page.evaluate(() => document.getElementById('help-text').textContent);
     assert.equal(text, expectedHelp());
     assert.match(text, /počet pokusů/);
-    assert.doesNotMatch(text, /odhad\.exe|@/);
+    assert.doesNotMatch(text, /odhad\.exe|LICENSE\.txt|SmartScreen|@|^\[(zip|page|both)\]$/m);
     // Keys the program would act on go to the help alone (the arrows scroll it); Esc closes it.
     for (const key of ['ArrowDown', 'ArrowDown', 'Digit1', 'Enter']) await page.keyboard.press(key);
     await page.keyboard.press('Escape');
@@ -586,6 +593,34 @@ describe('the page', () => {
     assert.equal(await page.evaluate(() => document.activeElement.id), 'screen');
     await press(page, 'ArrowDown');
     await waitForMenu(page, 3);
+    assert.deepEqual(page.problems, []);
+    await page.close();
+  });
+
+  it('names in its help the buttons, the keys and the end screen as the page shows them', async () => {
+    const page = await openPage(browser);
+    await waitForMenu(page, 1);
+    const help = await page.evaluate(() => document.getElementById('help-text').textContent.replace(/\s+/g, ' '));
+    const label = (selector) => page.evaluate((s) => document.querySelector(s).textContent.trim(), selector);
+    // The buttons by what they show, and the keys of the pad that are no arrow or digit.
+    assert.ok(help.includes(`Tlačítko ${await label('#help-open')} ukáže tento návod`), 'the help button');
+    assert.ok(help.includes(`tlačítkem ${await label('#help-close')} `), 'the button that closes the help');
+    const padKeys = await page.evaluate(() => Array.from(document.querySelectorAll('#pad button'), (b) => b.textContent));
+    for (const key of padKeys.filter((k) => !/^[0-9←↑→↓]$/.test(k)))
+      assert.ok(help.includes(key), `the pad's key ${key}`);
+    assert.match(help, /šipky, číslice/);
+    // The end screen: its message, its button, and the licence's line below that button.
+    const ended = await page.evaluate(() => document.getElementById('end-message').textContent);
+    await page.keyboard.press('Escape');
+    await waitFor(() => endShown(page), { what: 'the end screen' });
+    const restart = await label('#restart');
+    assert.ok(help.includes(`napíše „${ended}“ a nabídne tlačítko „${restart}“`), 'the end screen');
+    const [button, about] = await page.evaluate(() =>
+      ['#restart', '#about'].map((s) => document.querySelector(s).getBoundingClientRect().top));
+    assert.ok(about > button, 'the licence is not below the button');
+    assert.match(await label('#about'), /licence MIT/);
+    assert.ok(help.includes(`uvedena jedním řádkem pod tlačítkem „${restart}“`), 'where the licence is');
+    assert.ok(help.includes('licencí MIT'), 'the licence');
     assert.deepEqual(page.problems, []);
     await page.close();
   });
