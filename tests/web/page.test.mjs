@@ -564,6 +564,42 @@ describe('the page', () => {
     await page.close();
   });
 
+  it('switches full screen as the key policy says: F11 alone, once while held, not with Ctrl, Alt, the logo key or AltGr', async () => {
+    const page = await openPage(browser);
+    await waitForMenu(page, 1);
+    // Each request of the page's to switch, whether the browser grants it or not (these key
+    // events are the page's own, which the browser lets switch nothing).
+    await page.evaluate(() => {
+      window.switches = 0;
+      document.documentElement.requestFullscreen = () => {
+        window.switches++;
+        return Promise.reject(new Error('not in this test'));
+      };
+    });
+    const cases = [
+      ['F11', {}, 1],
+      ['F11 held', { repeat: true }, 0],
+      ['Ctrl+F11', { ctrlKey: true }, null],
+      ['Alt+F11', { altKey: true }, null],
+      ['logo key+F11', { metaKey: true }, null],
+      ['AltGr+F11', { altGraph: true }, null],
+      ['AltGr+F11 as Ctrl+Alt', { ctrlKey: true, altKey: true, altGraph: true }, null],
+    ];
+    for (const [what, modifiers, switches] of cases) {
+      const got = await page.evaluate(({ altGraph, ...init }) => {
+        const event = new KeyboardEvent('keydown', { key: 'F11', code: 'F11', bubbles: true, cancelable: true, ...init });
+        if (altGraph) Object.defineProperty(event, 'getModifierState', { value: (name) => name === 'AltGraph' });
+        const before = window.switches;
+        window.dispatchEvent(event);
+        return { switches: window.switches - before, kept: event.defaultPrevented };
+      }, modifiers);
+      // null: the browser's key, which the page neither keeps nor acts on.
+      assert.deepEqual(got, { switches: switches ?? 0, kept: switches !== null }, what);
+    }
+    assert.deepEqual(page.problems, []);
+    await page.close();
+  });
+
   it("is the page's part of the help, over the picture, and keys stay with it while it is open", async () => {
     const page = await openPage(browser);
     await waitForMenu(page, 1);
