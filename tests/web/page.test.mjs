@@ -600,6 +600,25 @@ describe('the page', () => {
     await page.close();
   });
 
+  it('draws the picture again when the browser gives back a canvas it had dropped', async () => {
+    const page = await openPage(browser);
+    await waitForMenu(page, 1);
+    await settle(page);
+    const before = await canvasPixels(page);
+    // A restored canvas comes back empty; the browser says so with contextrestored.
+    await page.evaluate(() => {
+      const canvas = document.getElementById('screen');
+      canvas.dispatchEvent(new Event('contextlost'));
+      canvas.getContext('2d').clearRect(0, 0, canvas.width, canvas.height);
+      canvas.dispatchEvent(new Event('contextrestored'));
+    });
+    await waitForPicture(page, before, 'the menu drawn again');
+    await press(page, 'ArrowDown');
+    await waitForMenu(page, 2);
+    assert.deepEqual(page.problems, []);
+    await page.close();
+  });
+
   it("is the page's part of the help, over the picture, and keys stay with it while it is open", async () => {
     const page = await openPage(browser);
     await waitForMenu(page, 1);
