@@ -553,8 +553,13 @@ describe('the page without a touch screen', () => {
     await waitForMenu(page, 1);
     const pad = page.locator('#pad');
     assert.equal(await pad.isVisible(), false);
+    // The whole window but the corner buttons' column: a 4:3 window leaves no black beside the
+    // picture for them.
     const whole = await box(page.locator('#screen'));
-    assert.deepEqual([whole.width, whole.height], [LANDSCAPE.width, LANDSCAPE.height]);
+    const column = await box(page.locator('#corner'));
+    const width = LANDSCAPE.width - column.width;
+    assert.deepEqual([whole.width, whole.height], [width, (width * 3) / 4]);
+    assert.ok(!overlap(whole, column), 'the corner buttons cover the picture');
 
     await page.click('#pad-toggle');
     await waitFor(() => pad.isVisible(), { what: 'the pad after its button' });
