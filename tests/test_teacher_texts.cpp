@@ -1,6 +1,7 @@
 // What the texts for teachers say about the program, played on the program: the README's Czech
-// sections and the sheet for pupils and teachers. Each test finds its statement in the texts (the
-// examples are read from there) and checks it against what the program does.
+// sections, the help for pupils and teachers and the Czech manual page. Each test finds its
+// statement in the texts (the examples are read from there) and checks it against what the
+// program does.
 #include "app/program_main.h"
 #include "exercises/bar_adjust_task.h"
 #include "exercises/estimate_tasks.h"
@@ -29,7 +30,8 @@ struct TeacherText {
 };
 
 const TeacherText kReadme{"README.md", "README.md"};
-const TeacherText kSheet{"the sheet", ODHAD_SHEET_SOURCE};
+const TeacherText kSheet{"the help", ODHAD_SHEET_SOURCE};
+const TeacherText kManual{"the Czech manual page", "packaging/odhad.cs.1"};
 
 // A text with every run of blanks and line ends as one blank, as a reader reads it.
 std::string Read(const TeacherText& text) {
@@ -102,7 +104,7 @@ std::string Typed(int n, int d) {
 }
 
 TEST_F(TeacherTextTest, AnExactAnswerScoresZeroButAFractionTypedForABar) {
-    for (const TeacherText& text : {kReadme, kSheet})
+    for (const TeacherText& text : {kReadme, kSheet, kManual})
         EXPECT_NE(Read(text).find("Přesná odpověď má odchylku 0, až na zlomek napsaný k pruhu."),
                   std::string::npos)
             << text.name;
@@ -149,7 +151,7 @@ TEST_F(TeacherTextTest, AnExactAnswerScoresZeroButAFractionTypedForABar) {
 }
 
 TEST_F(TeacherTextTest, TheExamplesOfARightFractionForABarScoreAsTheTextsSay) {
-    for (const TeacherText& text : {kReadme, kSheet}) {
+    for (const TeacherText& text : {kReadme, kSheet, kManual}) {
         const std::string said = Read(text);
         // "1/3 jako 33 %": the bar shows the fraction as that whole percentage.
         const auto shown = Matches(said, R"((\d)/(\d+) jako (\d+) %)");
@@ -183,7 +185,7 @@ TEST_F(TeacherTextTest, ARightFractionForABarScoresAtMostWhatTheTextsSayAndShows
         column.insert(std::string(state.history[1].view()));
     }
     EXPECT_EQ(column, (std::set<std::string>{" 0%", " 1%"}));
-    for (const TeacherText& text : {kReadme, kSheet}) {
+    for (const TeacherText& text : {kReadme, kSheet, kManual}) {
         const std::string said = Read(text);
         EXPECT_NE(said.find("malou odchylku, nejvýš " + Czech(most) + " "), std::string::npos)
             << text.name;
@@ -193,7 +195,7 @@ TEST_F(TeacherTextTest, ARightFractionForABarScoresAtMostWhatTheTextsSayAndShows
 }
 
 TEST_F(TeacherTextTest, AThirdDigitClearsTheFieldAndIsNotKept) {
-    for (const TeacherText& text : {kReadme, kSheet}) {
+    for (const TeacherText& text : {kReadme, kSheet, kManual}) {
         const std::string said = Read(text);
         EXPECT_NE(said.find("třetí číslice smaže celé pole i sebe a odpověď se píše znovu"),
                   std::string::npos)
@@ -212,10 +214,12 @@ TEST_F(TeacherTextTest, AThirdDigitClearsTheFieldAndIsNotKept) {
 }
 
 TEST_F(TeacherTextTest, EscInTheDenominatorWaitsForAKeyAfterTheResultsBeforeTheMenu) {
-    EXPECT_NE(Read(kReadme).find("Esc v poli pro jmenovatele úlohu ještě vyhodnotí (napsaný "
-                                 "čitatel se jmenovatelem ze zadání), ukáže výsledek, počká na "
-                                 "libovolnou klávesu a teprve potom se vrátí do nabídky."),
-              std::string::npos);
+    for (const TeacherText& text : {kReadme, kManual})
+        EXPECT_NE(Read(text).find("Esc v poli pro jmenovatele úlohu ještě vyhodnotí (napsaný "
+                                  "čitatel se jmenovatelem ze zadání), ukáže výsledek, počká na "
+                                  "libovolnou klávesu a teprve potom se vrátí do nabídky."),
+                  std::string::npos)
+            << text.name;
     // Fraction practice: roll 8 (a fraction pie), 3/8, radius 150; the numerator 1, then Esc.
     const std::string keys = Down + Down + Enter + "1" + Enter + Esc;
     EXPECT_EQ(RunProgram(keys, {7, 6, 2, 50}), -1);
@@ -227,10 +231,6 @@ TEST_F(TeacherTextTest, EscInTheDenominatorWaitsForAKeyAfterTheResultsBeforeTheM
 }
 
 TEST_F(TeacherTextTest, TheDecimalValuesAreThoseTheTasksPose) {
-    const std::string readme = Read(kReadme);
-    const auto said = Matches(readme, R"(desetinná čísla se dvěma desetinnými místy od )"
-                                      R"((0,\d\d) do (0,\d\d), například (0,\d\d))");
-    ASSERT_EQ(said.size(), 1u);
     // The targets of every task of decimal practice, each random target in turn (the target is
     // the one Random(90) of each task).
     std::set<std::string> posed;
@@ -243,9 +243,26 @@ TEST_F(TeacherTextTest, TheDecimalValuesAreThoseTheTasksPose) {
             posed.insert(std::string(state.targetText.view()));
         }
     ASSERT_FALSE(posed.empty());
-    EXPECT_EQ(*posed.begin(), said[0][1].str());
-    EXPECT_EQ(*posed.rbegin(), said[0][2].str());
-    EXPECT_EQ(posed.count(said[0][3].str()), 1u);
+    // The range, and an example in it: the groups of each.
+    const struct {
+        TeacherText text;
+        const char* says;
+        int low, high, example;
+    } ranges[] = {
+        {kReadme,
+         R"(desetinná čísla se dvěma desetinnými místy od (0,\d\d) do (0,\d\d), například (0,\d\d))",
+         1, 2, 3},
+        {kManual, R"(například (0,\d\d); úlohy používají hodnoty od (0,\d\d) do (0,\d\d))", 2, 3,
+         1},
+    };
+    for (const auto& range : ranges) {
+        const std::string said = Read(range.text);
+        const auto m = Matches(said, range.says);
+        ASSERT_EQ(m.size(), 1u) << range.text.name;
+        EXPECT_EQ(*posed.begin(), m[0][range.low].str()) << range.text.name;
+        EXPECT_EQ(*posed.rbegin(), m[0][range.high].str()) << range.text.name;
+        EXPECT_EQ(posed.count(m[0][range.example].str()), 1u) << range.text.name;
+    }
 }
 
 } // namespace
