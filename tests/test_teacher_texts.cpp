@@ -14,10 +14,10 @@
 #include <cstdio>
 #include <fstream>
 #include <numeric>
-#include <regex>
 #include <set>
 #include <sstream>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace {
@@ -49,14 +49,49 @@ std::string Read(const TeacherText& text) {
     return flat;
 }
 
-// Every match of the pattern in the text, each as its groups (the whole match first); they point
-// into the text, which must outlive them.
-std::vector<std::smatch> Matches(const std::string& text, const std::string& pattern) {
-    const std::regex re(pattern);
-    std::vector<std::smatch> all;
-    for (auto it = std::sregex_iterator(text.begin(), text.end(), re); it != std::sregex_iterator();
-         ++it)
-        all.push_back(*it);
+// A number as the texts write it at text[at]: digits, maybe with a decimal comma and more digits.
+std::size_t NumberEnd(const std::string& text, std::size_t at) {
+    auto digits = [&](std::size_t i) {
+        while (i < text.size() && text[i] >= '0' && text[i] <= '9')
+            ++i;
+        return i;
+    };
+    std::size_t end = digits(at);
+    if (end > at && end + 1 < text.size() && text[end] == ',' && text[end + 1] >= '0' &&
+        text[end + 1] <= '9')
+        end = digits(end + 1);
+    return end;
+}
+
+// Every place where the text reads as the pattern, in which each '@' stands for a number: the
+// whole place first, then its numbers.
+std::vector<std::vector<std::string>> Matches(const std::string& text, std::string_view pattern) {
+    std::vector<std::vector<std::string>> all;
+    for (std::size_t start = 0; start < text.size();) {
+        std::vector<std::string> match{""};
+        std::size_t at = start;
+        bool matched = true;
+        for (char p : pattern) {
+            if (p == '@') {
+                const std::size_t end = NumberEnd(text, at);
+                matched = end > at;
+                match.push_back(text.substr(at, end - at));
+                at = end;
+            } else {
+                matched = at < text.size() && text[at] == p;
+                ++at;
+            }
+            if (!matched)
+                break;
+        }
+        if (!matched) {
+            ++start;
+            continue;
+        }
+        match[0] = text.substr(start, at - start);
+        all.push_back(match);
+        start = at;
+    }
     return all;
 }
 
@@ -154,7 +189,7 @@ TEST_F(TeacherTextTest, TheExamplesOfARightFractionForABarScoreAsTheTextsSay) {
     for (const TeacherText& text : {kReadme, kSheet, kManual}) {
         const std::string said = Read(text);
         // "1/3 jako 33 %": the bar shows the fraction as that whole percentage.
-        const auto shown = Matches(said, R"((\d)/(\d+) jako (\d+) %)");
+        const auto shown = Matches(said, "@/@ jako @ %");
         EXPECT_GE(shown.size(), 2u) << text.name;
         for (const auto& m : shown) {
             SetUp();
@@ -163,14 +198,14 @@ TEST_F(TeacherTextTest, TheExamplesOfARightFractionForABarScoreAsTheTextsSay) {
             EXPECT_EQ(state.fractionPercent, std::stoi(m[3])) << text.name << ": " << m[0];
         }
         // "1/3 dostane 0,3": the right fraction typed for that bar.
-        const auto scored = Matches(said, R"((\d)/(\d+) dostane (\d,\d))");
+        const auto scored = Matches(said, "@/@ dostane @");
         EXPECT_GE(scored.size(), 2u) << text.name;
         for (const auto& m : scored) {
             SetUp();
             const int n = std::stoi(m[1]);
             const int d = std::stoi(m[2]);
             ASSERT_FALSE(Fraction(false, n, d, Typed(n, d)));
-            EXPECT_EQ(Czech(state.deviation), m[3].str()) << text.name << ": " << m[0];
+            EXPECT_EQ(Czech(state.deviation), m[3]) << text.name << ": " << m[0];
         }
     }
 }
@@ -201,13 +236,12 @@ TEST_F(TeacherTextTest, AThirdDigitClearsTheFieldAndIsNotKept) {
                   std::string::npos)
             << text.name;
         // "(1, 2, 3, 4 a Enter je odpověď 4)", played in percent practice.
-        const auto examples =
-            Matches(said, R"(\((\d), (\d), (\d), (\d) a Enter je odpověď (\d+)\))");
+        const auto examples = Matches(said, "(@, @, @, @ a Enter je odpověď @)");
         ASSERT_EQ(examples.size(), 1u) << text.name;
         const auto& m = examples[0];
         SetUp();
         state.mode = Percent;
-        const std::string keys = m[1].str() + m[2].str() + m[3].str() + m[4].str() + Enter;
+        const std::string keys = m[1] + m[2] + m[3] + m[4] + Enter;
         ASSERT_FALSE(RunTask(BarEstimateTask, {40, 1, 30}, keys));
         EXPECT_EQ(state.answer, std::stoi(m[5])) << text.name;
     }
@@ -243,25 +277,22 @@ TEST_F(TeacherTextTest, TheDecimalValuesAreThoseTheTasksPose) {
             posed.insert(std::string(state.targetText.view()));
         }
     ASSERT_FALSE(posed.empty());
-    // The range, and an example in it: the groups of each.
+    // The range, and an example in it: which of the numbers each is.
     const struct {
         TeacherText text;
         const char* says;
         int low, high, example;
     } ranges[] = {
-        {kReadme,
-         R"(desetinná čísla se dvěma desetinnými místy od (0,\d\d) do (0,\d\d), například (0,\d\d))",
-         1, 2, 3},
-        {kManual, R"(například (0,\d\d); úlohy používají hodnoty od (0,\d\d) do (0,\d\d))", 2, 3,
-         1},
+        {kReadme, "desetinná čísla se dvěma desetinnými místy od @ do @, například @", 1, 2, 3},
+        {kManual, "například @; úlohy používají hodnoty od @ do @", 2, 3, 1},
     };
     for (const auto& range : ranges) {
         const std::string said = Read(range.text);
         const auto m = Matches(said, range.says);
         ASSERT_EQ(m.size(), 1u) << range.text.name;
-        EXPECT_EQ(*posed.begin(), m[0][range.low].str()) << range.text.name;
-        EXPECT_EQ(*posed.rbegin(), m[0][range.high].str()) << range.text.name;
-        EXPECT_EQ(posed.count(m[0][range.example].str()), 1u) << range.text.name;
+        EXPECT_EQ(*posed.begin(), m[0][range.low]) << range.text.name;
+        EXPECT_EQ(*posed.rbegin(), m[0][range.high]) << range.text.name;
+        EXPECT_EQ(posed.count(m[0][range.example]), 1u) << range.text.name;
     }
 }
 
