@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Checks the odhad .deb: its control fields, that every file lands where it belongs with the right
-# permissions, the desktop entry, the metainfo, the icons, the manual page, the installed program
+# permissions, the desktop entry, the metainfo, the icons, the manual pages, the installed program
 # itself (also that its window's class is the one the desktop entry names, in a virtual display),
 # and lintian.
 #   packaging/check-package.sh <odhad_*.deb>
@@ -130,6 +130,7 @@ expected=(
     "./usr/share/applications/$id.desktop"
     "./usr/share/metainfo/$id.metainfo.xml"
     ./usr/share/man/man1/odhad.1.gz
+    ./usr/share/man/cs/man1/odhad.1.gz
     ./usr/share/doc/odhad/copyright
     ./usr/share/doc/odhad/changelog.gz
 )
@@ -259,17 +260,30 @@ for n in "${sizes[@]}"; do
 done
 ok "icons checked in ${#sizes[@]} sizes"
 
-# --- manual page and documentation ------------------------------------------------------------
-man="$root/usr/share/man/man1/odhad.1.gz"
-if gzip -t "$man" 2>/dev/null; then
-    for section in NAME SYNOPSIS DESCRIPTION KEYS ENVIRONMENT '"EXIT STATUS"' FILES COPYRIGHT; do
-        gzip -dc "$man" | grep -qx "\.SH $section" || fail "manual page lacks $section"
+# --- manual pages and documentation -----------------------------------------------------------
+# The English page and the Czech one, each with its sections in its language; man reads either
+# without a warning.
+check_manual() { # <page> <language> <sections...>
+    local page="$1" language="$2" section warnings
+    shift 2
+    if ! gzip -t "$page" 2>/dev/null; then
+        fail "the $language manual page is not gzip data"
+        return
+    fi
+    for section in "$@"; do
+        gzip -dc "$page" | grep -qx "\.SH $section" || fail "the $language manual page lacks $section"
     done
-    gzip -dc "$man" | grep -q ODHAD_SEED || fail "manual page does not explain ODHAD_SEED"
-    ok "manual page sections"
-else
-    fail "manual page is not gzip data"
-fi
+    gzip -dc "$page" | grep -q ODHAD_SEED || fail "the $language manual page does not explain ODHAD_SEED"
+    if command -v man >/dev/null; then
+        warnings="$(LC_ALL=C.UTF-8 MANWIDTH=80 man --warnings -E UTF-8 -l "$page" 2>&1 >/dev/null)"
+        [ -z "$warnings" ] || fail "man warns of the $language manual page: $warnings"
+    fi
+    ok "the $language manual page's sections"
+}
+check_manual "$root/usr/share/man/man1/odhad.1.gz" English \
+    NAME SYNOPSIS DESCRIPTION KEYS ENVIRONMENT '"EXIT STATUS"' FILES COPYRIGHT
+check_manual "$root/usr/share/man/cs/man1/odhad.1.gz" Czech \
+    JMÉNO POUŽITÍ POPIS KLÁVESY PROSTŘEDÍ '"NÁVRATOVÁ HODNOTA"' SOUBORY '"AUTORSKÁ PRÁVA"'
 copyright="$root/usr/share/doc/odhad/copyright"
 grep -q '^Copyright: ' "$copyright" && ok "copyright" || fail "copyright notice"
 # The MIT licence, under its Debian name, with its text.

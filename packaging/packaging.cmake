@@ -108,6 +108,8 @@ endforeach()
 # --- manual page and Debian documentation, compressed as Debian wants them --------------------
 find_program(ODHAD_GZIP gzip REQUIRED)
 configure_file(${ODHAD_PACKAGING_DIR}/odhad.1 ${ODHAD_PACKAGING_OUT}/man/odhad.1 @ONLY)
+# The same page in Czech, for the teachers and administrators whose system speaks it.
+configure_file(${ODHAD_PACKAGING_DIR}/odhad.cs.1 ${ODHAD_PACKAGING_OUT}/man/cs/odhad.1 @ONLY)
 # gzip -n: no name or time stamp inside, so that the same sources give the same package.
 function(odhad_gzip input output)
   get_filename_component(dir ${output} DIRECTORY)
@@ -122,13 +124,16 @@ function(odhad_gzip input output)
     VERBATIM)
 endfunction()
 odhad_gzip(${ODHAD_PACKAGING_OUT}/man/odhad.1 ${ODHAD_PACKAGING_OUT}/man/gz/odhad.1.gz)
+odhad_gzip(${ODHAD_PACKAGING_OUT}/man/cs/odhad.1 ${ODHAD_PACKAGING_OUT}/man/gz/cs/odhad.1.gz)
 odhad_gzip(${ODHAD_PACKAGING_DIR}/changelog ${ODHAD_PACKAGING_OUT}/doc/changelog.gz)
 install(FILES ${ODHAD_PACKAGING_OUT}/man/gz/odhad.1.gz DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
+install(FILES ${ODHAD_PACKAGING_OUT}/man/gz/cs/odhad.1.gz DESTINATION ${CMAKE_INSTALL_MANDIR}/cs/man1)
 install(FILES ${ODHAD_PACKAGING_DIR}/copyright ${ODHAD_PACKAGING_OUT}/doc/changelog.gz
         DESTINATION ${CMAKE_INSTALL_DOCDIR})
 
 add_custom_target(odhad_packaging_files ALL
   DEPENDS ${icon_files} ${ODHAD_PACKAGING_OUT}/man/gz/odhad.1.gz
+          ${ODHAD_PACKAGING_OUT}/man/gz/cs/odhad.1.gz
           ${ODHAD_PACKAGING_OUT}/doc/changelog.gz)
 
 # --- the .deb ---------------------------------------------------------------------------------

@@ -57,19 +57,25 @@ char32_t Character(std::string_view key) {
     return i == key.size() ? c : 0;
 }
 
-} // namespace
-
-// For the page's keydown events and its key pad: the codes a key press gives, as the count and
-// then each code in a byte of its own above it; -1 when the key stays the browser's. AltGr,
-// which some systems report as Ctrl with Alt, comes as altGr alone.
-extern "C" EMSCRIPTEN_KEEPALIVE int odhad_web_key_codes(const char* key, const char* place,
-                                                        int ctrl, int alt, int system, int altGr,
-                                                        int repeat) {
+// The modifiers of a keydown event. AltGr, which some systems report as Ctrl with Alt, comes as
+// altGr alone.
+keymap::Modifiers PageModifiers(int ctrl, int alt, int system, int altGr) {
     keymap::Modifiers modifiers;
     modifiers.altGr = altGr != 0;
     modifiers.ctrl = ctrl != 0 && !modifiers.altGr;
     modifiers.alt = alt != 0 && !modifiers.altGr;
     modifiers.system = system != 0;
+    return modifiers;
+}
+
+} // namespace
+
+// For the page's keydown events and its key pad: the codes a key press gives, as the count and
+// then each code in a byte of its own above it; -1 when the key stays the browser's.
+extern "C" EMSCRIPTEN_KEEPALIVE int odhad_web_key_codes(const char* key, const char* place,
+                                                        int ctrl, int alt, int system, int altGr,
+                                                        int repeat) {
+    const keymap::Modifiers modifiers = PageModifiers(ctrl, alt, system, altGr);
     const std::string_view value(key);
     keymap::Result result = keymap::KeyCodes(NativeKey(value, place), modifiers, repeat != 0,
                                              keymap::Surrounding::Page);
@@ -85,6 +91,19 @@ extern "C" EMSCRIPTEN_KEEPALIVE int odhad_web_key_codes(const char* key, const c
     for (int i = 0; i < result.count; ++i)
         packed |= result.codes[i] << (8 * (i + 1));
     return packed;
+}
+
+// For the page's keydown events: 1 when the press switches full screen, 0 when it is the
+// auto-repeat of such a press (the page keeps it, or the browser would switch its own full screen
+// with it), -1 for any other press (another key, F11 as a shortcut or with AltGr), which stays the
+// browser's.
+extern "C" EMSCRIPTEN_KEEPALIVE int odhad_web_full_screen_key(const char* key, int ctrl, int alt,
+                                                              int system, int altGr, int repeat) {
+    const keymap::Key named = keymap::KeyNamed(key);
+    const keymap::Modifiers modifiers = PageModifiers(ctrl, alt, system, altGr);
+    if (keymap::SwitchesFullScreen(named, modifiers, repeat != 0))
+        return 1;
+    return keymap::SwitchesFullScreen(named, modifiers, false) ? 0 : -1;
 }
 
 bool BackendOpen() {

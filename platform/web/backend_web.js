@@ -59,6 +59,16 @@ mergeInto(LibraryManager.library, {
       return codes;
     },
 
+    // What a keydown event does to full screen, by the key policy: as odhad_web_full_screen_key.
+    fullScreenKey: function(event) {
+      var altGr = typeof event.getModifierState == 'function' && event.getModifierState('AltGraph');
+      var stack = stackSave();
+      var answer = _odhad_web_full_screen_key(allocateUTF8OnStack(String(event.key || '')), !!event.ctrlKey,
+                                              !!event.altKey, !!event.metaKey, !!altGr, !!event.repeat);
+      stackRestore(stack);
+      return answer;
+    },
+
     // Types a key for the program, as a key press on the page does: of a keydown event, or of
     // the page's key pad, which gives the same fields ({key, code, repeat}). False when the key
     // is not the program's.

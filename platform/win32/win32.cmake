@@ -51,9 +51,9 @@ include(${CMAKE_CURRENT_SOURCE_DIR}/tests/windows/probe.cmake) # odhad_probe.exe
 set(ODHAD_WIN32_ZIP ${CMAKE_CURRENT_BINARY_DIR}/odhad-${PROJECT_VERSION}-windows.zip)
 # Windows' Notepad wants CRLF line ends; the Czech read-me also starts with UTF-8's byte-order
 # mark, without which Notepad before Windows 10 1903 reads it in the ANSI code page.
-set(ODHAD_WIN32_README_SOURCE ${CMAKE_CURRENT_SOURCE_DIR}/platform/win32/CTIMNE.txt)
-set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${ODHAD_WIN32_README_SOURCE})
-file(READ ${ODHAD_WIN32_README_SOURCE} ODHAD_WIN32_README)
+# The read-me is the zip's part of the help for pupils and teachers (assets/navod.txt).
+include(${CMAKE_CURRENT_SOURCE_DIR}/cmake/help_text.cmake)
+odhad_help_text(zip ODHAD_WIN32_README)
 string(ASCII 239 187 191 ODHAD_UTF8_BOM)
 file(CONFIGURE OUTPUT ${ODHAD_WIN32_ZIP_DIR}/CTIMNE.txt CONTENT "${ODHAD_UTF8_BOM}${ODHAD_WIN32_README}"
      @ONLY NEWLINE_STYLE CRLF)

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # The Czech texts have no word that hunspell's Czech dictionary does not know, but for the names
-# and key names of tests/docs/czech_words.txt: the README's Czech sections, the sheet CTIMNE.txt
-# and the page's own words (shell.html: titles, labels, texts and messages).
+# and key names of tests/docs/czech_words.txt: the README's Czech sections, the help for pupils
+# and teachers (assets/navod.txt, both the zip's and the page's parts), the page's own words
+# (shell.html: titles, labels, texts and messages) and the Czech manual page.
 #   check_czech.sh <source folder> [hunspell]
 set -uo pipefail
 cd "$1" || exit 2
@@ -11,7 +12,12 @@ czech_text() {
     # The README's sections with a Czech heading, up to the next heading of their level.
     awk '/^## / { czech = ($0 == "## Rychlý start pro učitele" || $0 == "## Pro učitele") }
          czech' README.md
-    cat platform/win32/CTIMNE.txt
+    grep -vxE '\[(zip|page|both)\]' assets/navod.txt
+    # The Czech manual page, as man shows its words: no comments, no header line, no macros or
+    # escapes, no file names, nor the program's one English line, which it shows as it is.
+    sed -e "/^'\\\\\"/d" -e '/^\.\\"/d' -e '/^\.TH /d' -e '/^\.B "BGI Error/d' -e '/^\.[A-Z]* \//d' \
+        -e 's/^\.[A-Za-z]* *//' -e 's/\\\[mu\]/×/g' -e 's/\\(co/©/g' -e 's/\\-/-/g' -e 's/\\ / /g' \
+        packaging/odhad.cs.1
     # The page: attribute texts, element texts and the script's messages with a Czech letter.
     sed -e '/^<style>$/,/^<\/style>$/d' -e 's/<style>[^<]*<\/style>//g' platform/web/shell.html |
         grep -oE '(title|aria-label)="[^"]*"|>[^<>]*<|'"'"'[^'"'"']*[áčďéěíňóřšťúůýžÁČĎÉĚÍŇÓŘŠŤÚŮÝŽ][^'"'"']*'"'"

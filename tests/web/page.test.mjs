@@ -7,6 +7,7 @@ import { fileURLToPath } from 'node:url';
 import { after, before, describe, it } from 'node:test';
 
 import {
+  box,
   canvasPixels,
   colourAt,
   difference,
@@ -17,9 +18,12 @@ import {
   launch,
   launchWindowed,
   openPage,
+  overlap,
   press,
+  recordCodes,
   referenceScreen,
   settle,
+  takeCodes,
   waitFor,
   waitForMenu,
   waitForPicture,
@@ -56,15 +60,22 @@ async function endShown(page) {
   return page.evaluate(() => !document.getElementById('end').hidden);
 }
 
-// The sheet of the Windows zip as the page must show it: the version filled in, the part on
-// starting odhad.exe left out.
+// The page's part of the help for pupils and teachers (assets/navod.txt), as the page must show
+// it: the lines of the parts for both and for the page, the version filled in. A line [zip],
+// [page] or [both] starts a part for that reader.
 function expectedHelp() {
   const root = new URL('../../', import.meta.url);
   const version = /project\(odhad VERSION ([0-9.]+)/.exec(fs.readFileSync(new URL('CMakeLists.txt', root), 'utf8'))[1];
-  const sheet = fs.readFileSync(new URL('platform/win32/CTIMNE.txt', root), 'utf8').replaceAll('@PROJECT_VERSION@', version);
-  const windows = /Spuštění ve Windows\n-+\n[\s\S]*?\n\n(?=[^\n]+\n-+\n)/;
-  assert.match(sheet, windows);
-  return sheet.replace(windows, '').trim();
+  const source = fs.readFileSync(new URL('assets/navod.txt', root), 'utf8');
+  let keep = true;
+  const lines = [];
+  for (const line of source.split('\n')) {
+    const marker = /^\[(zip|page|both)\]$/.exec(line);
+    if (marker) keep = marker[1] !== 'zip';
+    else if (keep) lines.push(line);
+  }
+  assert.ok(lines.length < source.split('\n').length, 'the help has no parts for the zip and the page');
+  return lines.join('\n').replaceAll('@PROJECT_VERSION@', version).trim();
 }
 
 describe('the page', () => {
@@ -439,18 +450,22 @@ describe('the page', () => {
     await context.close();
   });
 
-  for (const viewport of [{ width: 1200, height: 600 }, { width: 500, height: 900 }, { width: 1024, height: 768 }]) {
-    it(`fills a ${viewport.width}x${viewport.height} window at 4:3, centred, with sharp pixels`, async () => {
+  // The picture's area: the window, or in a window of 4:3 the window less the corner buttons'
+  // column (60 pixels: a button of 48 and its margins), where the black leaves no room for them.
+  for (const [viewport, column] of [[{ width: 1200, height: 600 }, 0], [{ width: 500, height: 900 }, 0],
+    [{ width: 1024, height: 768 }, 60]]) {
+    it(`fills a ${viewport.width}x${viewport.height} window at 4:3${column ? ' beside the corner buttons' : ''}, centred, with sharp pixels`, async () => {
       const page = await openPage(browser, { viewport });
       const box = await page.evaluate(() => {
         const r = document.getElementById('screen').getBoundingClientRect();
         return { x: r.x, y: r.y, width: r.width, height: r.height };
       });
-      const scale = Math.min(viewport.width / 640, viewport.height / 480);
+      const area = { width: viewport.width - column, height: viewport.height };
+      const scale = Math.min(area.width / 640, area.height / 480);
       assert.ok(Math.abs(box.width - 640 * scale) < 1, `width ${box.width}`);
       assert.ok(Math.abs(box.height - 480 * scale) < 1, `height ${box.height}`);
-      assert.ok(Math.abs(box.x - (viewport.width - box.width) / 2) < 1, `left ${box.x}`);
-      assert.ok(Math.abs(box.y - (viewport.height - box.height) / 2) < 1, `top ${box.y}`);
+      assert.ok(Math.abs(box.x - (area.width - box.width) / 2) < 1, `left ${box.x}`);
+      assert.ok(Math.abs(box.y - (area.height - box.height) / 2) < 1, `top ${box.y}`);
       const style = await page.evaluate(() => {
         const s = getComputedStyle(document.getElementById('screen'));
         return [s.imageRendering, getComputedStyle(document.body).overflow];
@@ -462,12 +477,14 @@ describe('the page', () => {
     });
   }
 
+  // At the window backend's size; where the black above and below the picture is too narrow for
+  // the corner buttons' row, it is centred in the window less that row (60 pixels).
   for (const [viewport, want] of [
-    [{ width: 1280, height: 1024 }, { x: 0, y: 32, width: 1280, height: 960 }],
+    [{ width: 1280, height: 1024 }, { x: 0, y: 62, width: 1280, height: 960 }],
     [{ width: 2560, height: 1440 }, { x: 320, y: 0, width: 1920, height: 1440 }],
-    [{ width: 1279, height: 1024 }, { x: 0, y: 32, width: 1279, height: 959 }],
+    [{ width: 1279, height: 1024 }, { x: 0, y: 62, width: 1279, height: 959 }],
   ]) {
-    it(`places the picture in a ${viewport.width}x${viewport.height} window as the window backend does`, async () => {
+    it(`places the picture in a ${viewport.width}x${viewport.height} window at the size the window backend gives it`, async () => {
       const page = await openPage(browser, { viewport });
       const box = await page.evaluate(() => {
         const r = document.getElementById('screen').getBoundingClientRect();
@@ -575,6 +592,18 @@ describe('the page', () => {
     await waitFor(fullscreen, { what: 'full screen after the button' });
     await escapeLocked();
     assert.equal(await page.evaluate(() => document.activeElement.id), 'screen');
+    // In full screen the same button, shown as such, leaves it: a touch screen has no F11.
+    const button = page.locator('#fullscreen');
+    assert.ok(await button.isVisible(), 'no button to leave full screen');
+    const label = (text) => waitFor(async () => (await button.getAttribute('aria-label')) === text,
+      { what: `the full-screen button to say "${text}"`, describe: () => button.getAttribute('aria-label') });
+    await label('Opustit celou obrazovku (F11)');
+    assert.ok(!overlap(await box(button), await box(page.locator('#screen'))), 'the button covers the picture');
+    await button.click();
+    await waitFor(async () => !(await fullscreen()), { what: 'a window again after the button' });
+    await label('Celá obrazovka (F11)');
+    await page.click('#fullscreen');
+    await waitFor(fullscreen, { what: 'full screen again after the button' });
     await press(page, 'ArrowDown');
     await waitForMenu(page, 2);
     await page.keyboard.press('Escape');
@@ -585,7 +614,175 @@ describe('the page', () => {
     await page.close();
   });
 
-  it('is the sheet of the Windows zip, over the picture, and keys stay with it while it is open', async () => {
+  it('switches full screen as the key policy says: F11 alone, once while held, not with Ctrl, Alt, the logo key or AltGr', async () => {
+    const page = await openPage(browser);
+    await waitForMenu(page, 1);
+    // Each request of the page's to switch, whether the browser grants it or not (these key
+    // events are the page's own, which the browser lets switch nothing).
+    await page.evaluate(() => {
+      window.switches = 0;
+      document.documentElement.requestFullscreen = () => {
+        window.switches++;
+        return Promise.reject(new Error('not in this test'));
+      };
+    });
+    const cases = [
+      ['F11', {}, 1],
+      ['F11 held', { repeat: true }, 0],
+      ['Ctrl+F11', { ctrlKey: true }, null],
+      ['Alt+F11', { altKey: true }, null],
+      ['logo key+F11', { metaKey: true }, null],
+      ['AltGr+F11', { altGraph: true }, null],
+      ['AltGr+F11 as Ctrl+Alt', { ctrlKey: true, altKey: true, altGraph: true }, null],
+    ];
+    for (const [what, modifiers, switches] of cases) {
+      const got = await page.evaluate(({ altGraph, ...init }) => {
+        const event = new KeyboardEvent('keydown', { key: 'F11', code: 'F11', bubbles: true, cancelable: true, ...init });
+        if (altGraph) Object.defineProperty(event, 'getModifierState', { value: (name) => name === 'AltGraph' });
+        const before = window.switches;
+        window.dispatchEvent(event);
+        return { switches: window.switches - before, kept: event.defaultPrevented };
+      }, modifiers);
+      // null: the browser's key, which the page neither keeps nor acts on.
+      assert.deepEqual(got, { switches: switches ?? 0, kept: switches !== null }, what);
+    }
+    assert.deepEqual(page.problems, []);
+    await page.close();
+  });
+
+  it('reaches its corner buttons with Tab in their order, shows the focus, and presses them with Enter and the space bar', async () => {
+    const page = await openPage(browser, { viewport: { width: 1366, height: 768 } });
+    await waitForMenu(page, 1);
+    await recordCodes(page);
+    const focused = () => page.evaluate(() => document.activeElement && document.activeElement.id);
+    const tabTo = async (id, presses) => {
+      for (let i = 0; i < presses; ++i) await page.keyboard.press('Tab');
+      assert.equal(await focused(), id, `${presses} Tab from the picture`);
+    };
+    assert.equal(await focused(), 'screen');
+    // The order on the screen, the help first; Shift+Tab goes back.
+    await tabTo('help-open', 1);
+    await tabTo('pad-toggle', 1);
+    await tabTo('fullscreen', 1);
+    await page.keyboard.press('Shift+Tab');
+    assert.equal(await focused(), 'pad-toggle');
+
+    // The focus ring: a yellow edge of the page's own around the focused button, in the black
+    // beside the picture, where nothing is drawn while another element has the focus.
+    const ring = async (selector) => {
+      const b = await box(page.locator(selector));
+      const points = [[b.x + b.width / 2, b.y - 3], [b.x + b.width + 2, b.y + b.height / 2],
+        [b.x + b.width / 2, b.y + b.height + 2], [b.x - 3, b.y + b.height / 2]];
+      const shot = (await page.screenshot()).toString('base64');
+      return page.evaluate(async ({ png, points }) => {
+        const image = new Image();
+        image.src = 'data:image/png;base64,' + png;
+        await image.decode();
+        const canvas = document.createElement('canvas');
+        canvas.width = image.width;
+        canvas.height = image.height;
+        const context = canvas.getContext('2d');
+        context.drawImage(image, 0, 0);
+        return points.map(([x, y]) => Array.from(context.getImageData(Math.round(x), Math.round(y), 1, 1).data.slice(0, 3)));
+      }, { png: shot, points });
+    };
+    const yellow = [0xff, 0xff, 0x55];
+    assert.deepEqual(await ring('#pad-toggle'), [yellow, yellow, yellow, yellow], 'the ring of the focused button');
+    assert.deepEqual(await ring('#help-open'), Array(4).fill([0, 0, 0]), 'a ring around a button without the focus');
+
+    // Each button pressed by a key: the space bar shows the pad, Enter opens the help and goes
+    // full screen, the space bar leaves it. None of these keys reaches the program, and the
+    // picture has the focus again after each.
+    await page.keyboard.press('Space');
+    await waitFor(() => page.locator('#pad').isVisible(), { what: 'the space bar to show the pad' });
+    assert.equal(await focused(), 'screen');
+    await tabTo('help-open', 1);
+    await page.keyboard.press('Enter');
+    await waitFor(() => page.evaluate(() => document.getElementById('help').open), { what: 'Enter to open the help' });
+    await page.keyboard.press('Escape');
+    await waitFor(async () => (await focused()) === 'screen', { what: 'the help to close' });
+    const fullscreen = () => page.evaluate(() => !!document.fullscreenElement);
+    await tabTo('fullscreen', 3);
+    await page.keyboard.press('Enter');
+    await waitFor(fullscreen, { what: 'Enter to go full screen' });
+    assert.equal(await focused(), 'screen');
+    await tabTo('fullscreen', 3);
+    await page.keyboard.press('Space');
+    await waitFor(async () => !(await fullscreen()), { what: 'the space bar to leave full screen' });
+    await settle(page);
+    assert.deepEqual(await takeCodes(page), [], 'a key for a button reached the program');
+
+    // On the picture both keys are the program's again, and no button takes them.
+    await press(page, 'Space', 'Enter');
+    assert.deepEqual(await takeCodes(page), [32, 13]);
+    assert.equal(await fullscreen(), false);
+    assert.equal(await page.evaluate(() => document.getElementById('help').open), false);
+    await page.keyboard.press('Escape');
+    await waitForMenu(page, 1);
+    assert.deepEqual(page.problems, []);
+    await page.close();
+  });
+
+  // The black around the picture at 4:3 (and 5:4) is too narrow for the corner buttons, at 16:9
+  // it is wide; the pad, shown, takes a side or the bottom of the window.
+  for (const viewport of [{ width: 1024, height: 768 }, { width: 1280, height: 1024 }, { width: 800, height: 600 },
+    { width: 1366, height: 768 }, { width: 1920, height: 1080 }, { width: 1280, height: 720 },
+    { width: 820, height: 1180 }]) {
+    it(`keeps the corner buttons off the picture in a ${viewport.width}x${viewport.height} window, the pad shown or hidden, and in full screen`, async () => {
+      const page = await openPage(browser, { viewport });
+      await waitForMenu(page, 1);
+      // A change of the picture's area is laid out by the next frame.
+      const laidOut = () => page.evaluate(() => new Promise((resolve) => requestAnimationFrame(() => requestAnimationFrame(resolve))));
+      for (const fullScreen of [false, true]) {
+        if (fullScreen) {
+          await page.click('#fullscreen');
+          await waitFor(() => page.evaluate(() => !!document.fullscreenElement), { what: 'full screen' });
+        }
+        for (const padShown of [true, false]) {
+          if ((await page.locator('#pad').isVisible()) !== padShown) {
+            await page.click('#pad-toggle');
+            await waitFor(async () => (await page.locator('#pad').isVisible()) === padShown, { what: 'the pad to switch' });
+          }
+          await laidOut();
+          const state = `${padShown ? 'with' : 'without'} the pad${fullScreen ? ', in full screen' : ''}`;
+          const picture = await box(page.locator('#screen'));
+          assert.ok(Math.abs(picture.width * 3 - picture.height * 4) < 4 && picture.width >= 320,
+            `the picture is ${picture.width}x${picture.height} ${state}`);
+          for (const selector of ['#help-open', '#pad-toggle', '#fullscreen']) {
+            const b = await box(page.locator(selector));
+            assert.ok(!overlap(b, picture), `${selector} ${JSON.stringify(b)} covers the picture ${JSON.stringify(picture)} ${state}`);
+            assert.ok(b.x >= 0 && b.y >= 0 && b.x + b.width <= viewport.width && b.y + b.height <= viewport.height,
+              `${selector} is outside the window ${state}`);
+            if (padShown)
+              assert.ok(!overlap(b, await box(page.locator('#pad'))), `${selector} covers the pad ${state}`);
+          }
+        }
+      }
+      assert.deepEqual(page.problems, []);
+      await page.close();
+    });
+  }
+
+  it('draws the picture again when the browser gives back a canvas it had dropped', async () => {
+    const page = await openPage(browser);
+    await waitForMenu(page, 1);
+    await settle(page);
+    const before = await canvasPixels(page);
+    // A restored canvas comes back empty; the browser says so with contextrestored.
+    await page.evaluate(() => {
+      const canvas = document.getElementById('screen');
+      canvas.dispatchEvent(new Event('contextlost'));
+      canvas.getContext('2d').clearRect(0, 0, canvas.width, canvas.height);
+      canvas.dispatchEvent(new Event('contextrestored'));
+    });
+    await waitForPicture(page, before, 'the menu drawn again');
+    await press(page, 'ArrowDown');
+    await waitForMenu(page, 2);
+    assert.deepEqual(page.problems, []);
+    await page.close();
+  });
+
+  it("is the page's part of the help, over the picture, and keys stay with it while it is open", async () => {
     const page = await openPage(browser);
     await waitForMenu(page, 1);
     const before = await canvasPixels(page);
@@ -595,7 +792,7 @@ describe('the page', () => {
     const text = await page.evaluate(() => document.getElementById('help-text').textContent);
     assert.equal(text, expectedHelp());
     assert.match(text, /počet pokusů/);
-    assert.doesNotMatch(text, /odhad\.exe|@/);
+    assert.doesNotMatch(text, /odhad\.exe|LICENSE\.txt|SmartScreen|@|^\[(zip|page|both)\]$/m);
     // Keys the program would act on go to the help alone (the arrows scroll it); Esc closes it.
     for (const key of ['ArrowDown', 'ArrowDown', 'Digit1', 'Enter']) await page.keyboard.press(key);
     await page.keyboard.press('Escape');
@@ -609,11 +806,41 @@ describe('the page', () => {
     await waitForMenu(page, 2);
     await page.click('#help-open');
     await waitFor(helpOpen, { what: 'the help to open again' });
+    const close = await box(page.locator('#help-close'));
+    assert.ok(close.height >= 48 && close.width >= 48, `"Zavřít" is ${close.width}x${close.height}`);
     await page.click('#help-close');
     await waitFor(async () => !(await helpOpen()), { what: 'the button to close the help' });
     assert.equal(await page.evaluate(() => document.activeElement.id), 'screen');
     await press(page, 'ArrowDown');
     await waitForMenu(page, 3);
+    assert.deepEqual(page.problems, []);
+    await page.close();
+  });
+
+  it('names in its help the buttons, the keys and the end screen as the page shows them', async () => {
+    const page = await openPage(browser);
+    await waitForMenu(page, 1);
+    const help = await page.evaluate(() => document.getElementById('help-text').textContent.replace(/\s+/g, ' '));
+    const label = (selector) => page.evaluate((s) => document.querySelector(s).textContent.trim(), selector);
+    // The buttons by what they show, and the keys of the pad that are no arrow or digit.
+    assert.ok(help.includes(`Tlačítko ${await label('#help-open')} ukáže tento návod`), 'the help button');
+    assert.ok(help.includes(`tlačítkem ${await label('#help-close')} `), 'the button that closes the help');
+    const padKeys = await page.evaluate(() => Array.from(document.querySelectorAll('#pad button'), (b) => b.textContent));
+    for (const key of padKeys.filter((k) => !/^[0-9←↑→↓]$/.test(k)))
+      assert.ok(help.includes(key), `the pad's key ${key}`);
+    assert.match(help, /šipky, číslice/);
+    // The end screen: its message, its button, and the licence's line below that button.
+    const ended = await page.evaluate(() => document.getElementById('end-message').textContent);
+    await page.keyboard.press('Escape');
+    await waitFor(() => endShown(page), { what: 'the end screen' });
+    const restart = await label('#restart');
+    assert.ok(help.includes(`napíše „${ended}“ a nabídne tlačítko „${restart}“`), 'the end screen');
+    const [button, about] = await page.evaluate(() =>
+      ['#restart', '#about'].map((s) => document.querySelector(s).getBoundingClientRect().top));
+    assert.ok(about > button, 'the licence is not below the button');
+    assert.match(await label('#about'), /licence MIT/);
+    assert.ok(help.includes(`uvedena jedním řádkem pod tlačítkem „${restart}“`), 'where the licence is');
+    assert.ok(help.includes('licencí MIT'), 'the licence');
     assert.deepEqual(page.problems, []);
     await page.close();
   });
@@ -636,7 +863,7 @@ describe('the page in a browser window, with keys from a keyboard', () => {
     await waitFor(() => page.evaluate(() => !window.before).catch(() => false), { what: 'F5 to reload the page' });
     await waitForProgram(page);
     await waitForMenu(page, 1);
-    // Tab moves the focus on, out of the page, which has nothing else to focus; a click on the
+    // Tab moves the focus on, to the corner buttons and then out of the page; a click on the
     // picture brings it back.
     assert.equal(await page.evaluate(() => document.activeElement.id), 'screen');
     windowed.keys('Tab');

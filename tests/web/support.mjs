@@ -105,6 +105,34 @@ export async function type(page, text) {
   for (const character of text) await press(page, character);
 }
 
+// The box of an element on the page, in CSS pixels.
+export async function box(locator) {
+  const b = await locator.boundingBox();
+  if (!b) throw new Error(`${locator} is not on the page`);
+  return b;
+}
+
+// Whether two boxes share a pixel.
+export function overlap(a, b) {
+  return a.x < b.x + b.width && b.x < a.x + a.width && a.y < b.y + b.height && b.y < a.y + a.height;
+}
+
+// Every code typed from now on, whoever takes it, in window.typed.
+export async function recordCodes(page) {
+  await page.evaluate(() => {
+    window.typed = [];
+    const queue = Module.odhad.queue;
+    const push = queue.push;
+    queue.push = function (...codes) {
+      window.typed.push(...codes);
+      return push.apply(this, codes);
+    };
+  });
+}
+
+// The codes typed since recordCodes or the last call.
+export const takeCodes = (page) => page.evaluate(() => window.typed.splice(0));
+
 // The canvas as RGBA bytes, WIDTH x HEIGHT.
 export async function canvasPixels(page) {
   const base64 = await page.evaluate(() => {

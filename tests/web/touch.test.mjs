@@ -7,14 +7,18 @@ import { after, before, describe, it } from 'node:test';
 
 import {
   BLACK,
+  box,
   canvasPixels,
   countColour,
   fileUrl,
   htmlPath,
   launch,
+  overlap,
   press,
+  recordCodes,
   referenceScreens,
   startProgram,
+  takeCodes,
   waitFor,
   waitForMenu,
   waitForPicture,
@@ -53,19 +57,9 @@ function padKey(page, name) {
   return page.locator('#pad').getByRole('button', { name, exact: true });
 }
 
-async function box(locator) {
-  const b = await locator.boundingBox();
-  assert.ok(b, 'not on the page');
-  return b;
-}
-
 async function centre(locator) {
   const b = await box(locator);
   return { x: b.x + b.width / 2, y: b.y + b.height / 2 };
-}
-
-function overlap(a, b) {
-  return a.x < b.x + b.width && b.x < a.x + a.width && a.y < b.y + b.height && b.y < a.y + a.height;
 }
 
 // The program has taken what was typed since its `since`-th wait and waits for a key again.
@@ -87,20 +81,6 @@ async function tap(page, ...names) {
     await settledSince(page, since);
   }
 }
-
-// Every code typed from now on, whoever takes it, in window.typed.
-async function recordCodes(page) {
-  await page.evaluate(() => {
-    window.typed = [];
-    const queue = Module.odhad.queue;
-    const push = queue.push;
-    queue.push = function (...codes) {
-      window.typed.push(...codes);
-      return push.apply(this, codes);
-    };
-  });
-}
-const takeCodes = (page) => page.evaluate(() => window.typed.splice(0));
 
 // The answer field stands black in the white header while a share is to be typed.
 function typedTask(pixels) {
@@ -488,6 +468,37 @@ describe('the page on a touch screen', () => {
     await closePage(page);
   });
 
+  it('stops repeating a held arrow when the page is hidden in mid-press, whose release it may never see', async () => {
+    const page = await touchPage(browser);
+    await waitForMenu(page, 1);
+    // Time stands still but for runFor, as in the test above.
+    await page.clock.install();
+    await page.clock.pauseAt(await page.evaluate(() => Date.now() + 60000));
+    await recordCodes(page);
+    const presses = async () => (await page.evaluate(() => window.typed)).filter((c) => c === 80).length;
+    const cdp = await page.context().newCDPSession(page);
+    const { x, y } = await centre(padKey(page, '↓'));
+    await cdp.send('Input.dispatchTouchEvent', { type: 'touchStart', touchPoints: [{ x, y }] });
+    await page.clock.runFor(1000);
+    const shown = await presses();
+    assert.ok(shown > 10, `${shown} presses in a second held`);
+    // Another tab, or the screen off: the browser hides the page.
+    await page.evaluate(() => {
+      Object.defineProperty(document, 'hidden', { configurable: true, get: () => true });
+      Object.defineProperty(document, 'visibilityState', { configurable: true, get: () => 'hidden' });
+      document.dispatchEvent(new Event('visibilitychange'));
+    });
+    const hidden = await presses();
+    await page.clock.runFor(2000);
+    assert.equal(await presses(), hidden, 'the arrow repeats while the page is hidden');
+    assert.equal(await padKey(page, '↓').evaluate((button) => button.classList.contains('down')), false,
+      'the arrow still looks held');
+    await cdp.send('Input.dispatchTouchEvent', { type: 'touchEnd', touchPoints: [] });
+    await cdp.detach();
+    assert.deepEqual(page.problems, []);
+    await closePage(page);
+  });
+
   it('shows the pad at the first touch where no touch screen is reported, then as its button says', async () => {
     // A touch screen that the browser does not report as such (some laptops and whiteboards).
     const page = await touchPage(browser, {
@@ -542,8 +553,13 @@ describe('the page without a touch screen', () => {
     await waitForMenu(page, 1);
     const pad = page.locator('#pad');
     assert.equal(await pad.isVisible(), false);
+    // The whole window but the corner buttons' column: a 4:3 window leaves no black beside the
+    // picture for them.
     const whole = await box(page.locator('#screen'));
-    assert.deepEqual([whole.width, whole.height], [LANDSCAPE.width, LANDSCAPE.height]);
+    const column = await box(page.locator('#corner'));
+    const width = LANDSCAPE.width - column.width;
+    assert.deepEqual([whole.width, whole.height], [width, (width * 3) / 4]);
+    assert.ok(!overlap(whole, column), 'the corner buttons cover the picture');
 
     await page.click('#pad-toggle');
     await waitFor(() => pad.isVisible(), { what: 'the pad after its button' });
