@@ -28,45 +28,47 @@ mergeInto(LibraryManager.library, {
       if (match) ENV['ODHAD_SEED'] = match[1];
     },
 
+    // The key policy's answers for a key press, asked of the program's side once for each kind
+    // of press (they depend on these fields alone): asking costs more than the program's own
+    // work for a key. { codes, fullScreen } as codesFor and fullScreenKey give them.
+    policyFor: function(event) {
+      var altGr = typeof event.getModifierState == 'function' && event.getModifierState('AltGraph');
+      var flags = (event.ctrlKey ? 1 : 0) | (event.altKey ? 2 : 0) | (event.metaKey ? 4 : 0) |
+                  (altGr ? 8 : 0) | (event.repeat ? 16 : 0);
+      var key = String(event.key || ''), code = String(event.code || '');
+      var memo = key + '\u0000' + code + '\u0000' + flags;
+      if (!OdhadWeb.policyAnswers) OdhadWeb.policyAnswers = new Map();
+      var answer = OdhadWeb.policyAnswers.get(memo);
+      if (answer !== undefined) return answer;
+      var stack = stackSave();
+      var keyText = allocateUTF8OnStack(key);
+      var packed = _odhad_web_key_codes(keyText, allocateUTF8OnStack(code), flags & 1, flags & 2,
+                                        flags & 4, flags & 8, flags & 16);
+      var fullScreen = _odhad_web_full_screen_key(keyText, flags & 1, flags & 2, flags & 4, flags & 8,
+                                                  flags & 16);
+      stackRestore(stack);
+      var codes = null;
+      if (packed >= 0) {
+        codes = [];
+        for (var i = 1; i <= (packed & 255); i++) codes.push((packed >> (8 * i)) & 255);
+      }
+      answer = { codes: codes, fullScreen: fullScreen };
+      if (OdhadWeb.policyAnswers.size >= 1024) OdhadWeb.policyAnswers.clear();
+      OdhadWeb.policyAnswers.set(memo, answer);
+      return answer;
+    },
+
     // The codes a key press types, from the key policy on the program's side: null when the key
     // stays the browser's, an empty list for a key the program takes but that types nothing (a
     // letter the code page does not have, an auto-repeated Enter). The event needs only key, and
     // code for the number row; repeat, isComposing and the modifier flags may be left out.
     codesFor: function(event) {
-      if (event.isComposing) return null;
-      var altGr = typeof event.getModifierState == 'function' && event.getModifierState('AltGraph');
-      var flags = (event.ctrlKey ? 1 : 0) | (event.altKey ? 2 : 0) | (event.metaKey ? 4 : 0) |
-                  (altGr ? 8 : 0) | (event.repeat ? 16 : 0);
-      // The policy's answer depends on these fields alone: asked once for each, as asking
-      // costs more than the program's own work for a key.
-      var key = String(event.key || ''), code = String(event.code || '');
-      var memo = key + '\u0000' + code + '\u0000' + flags;
-      if (!OdhadWeb.policyAnswers) OdhadWeb.policyAnswers = new Map();
-      var codes = OdhadWeb.policyAnswers.get(memo);
-      if (codes === undefined) {
-        var stack = stackSave();
-        var packed = _odhad_web_key_codes(allocateUTF8OnStack(key), allocateUTF8OnStack(code),
-                                          flags & 1, flags & 2, flags & 4, flags & 8, flags & 16);
-        stackRestore(stack);
-        codes = null;
-        if (packed >= 0) {
-          codes = [];
-          for (var i = 1; i <= (packed & 255); i++) codes.push((packed >> (8 * i)) & 255);
-        }
-        if (OdhadWeb.policyAnswers.size >= 1024) OdhadWeb.policyAnswers.clear();
-        OdhadWeb.policyAnswers.set(memo, codes);
-      }
-      return codes;
+      return event.isComposing ? null : OdhadWeb.policyFor(event).codes;
     },
 
     // What a keydown event does to full screen, by the key policy: as odhad_web_full_screen_key.
     fullScreenKey: function(event) {
-      var altGr = typeof event.getModifierState == 'function' && event.getModifierState('AltGraph');
-      var stack = stackSave();
-      var answer = _odhad_web_full_screen_key(allocateUTF8OnStack(String(event.key || '')), !!event.ctrlKey,
-                                              !!event.altKey, !!event.metaKey, !!altGr, !!event.repeat);
-      stackRestore(stack);
-      return answer;
+      return OdhadWeb.policyFor(event).fullScreen;
     },
 
     // Types a key for the program, as a key press on the page does: of a keydown event, or of
