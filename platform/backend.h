@@ -41,6 +41,11 @@ void BackendConsoleLine(std::string_view line);
 
 // --- What a backend may call ----------------------------------------------------------------
 
+// The screen can no longer be shown (its connection broke, or what it needs cannot be had): the
+// graphics service's one console line, and the end of the program with 1. A backend that cannot
+// be closed any more says so to its BackendHalt first.
+[[noreturn]] void GraphicsLost();
+
 // Puts one key code at the end of the keyboard buffer (an extended key is 0 and then its code).
 void KeyboardPush(uint8_t code);
 // How many more codes the key buffer holds: a backend takes no more than that from its own

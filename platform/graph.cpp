@@ -62,10 +62,14 @@ void ResetGraphState() {
 }
 
 void RequireGraphics() {
-    if (!state.open) {
-        WriteConsoleLine("BGI Error: Graphics not initialized (use InitGraph)");
-        Halt(1);
-    }
+    if (!state.open)
+        GraphicsLost();
+}
+
+void GraphicsLost() {
+    state.open = false;
+    WriteConsoleLine("BGI Error: Graphics not initialized (use InitGraph)");
+    Halt(1);
 }
 
 void PresentIfDirty() {

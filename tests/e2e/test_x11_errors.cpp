@@ -1,8 +1,8 @@
 // Which X errors the window backend lets pass and which still end the program, made to happen on
-// a real display: requests about windows that another client has just destroyed (as SDL's own
-// requests about a window manager's frame can be when the frame goes during a change of
-// resolution), and an error of another kind.
-#include "platform/sdl/x11_desktop.h"
+// a real display: requests about windows that another client has just destroyed (as requests
+// about a window manager's frame or check window can be when it goes, during a change of
+// resolution or as the window manager ends), and an error of another kind.
+#include "platform/x11/x11.h"
 #include "tests/e2e/xvfb_session.h"
 
 #include <gtest/gtest.h>
@@ -21,7 +21,6 @@ std::unique_ptr<e2e::XvfbSession> BareDisplay() {
 
 } // namespace
 
-#include <SDL_syswm.h>
 #include <X11/Xlib.h>
 
 namespace {
@@ -32,18 +31,9 @@ class X11Errors : public ::testing::Test {
     void SetUp() override {
         session_ = BareDisplay();
         setenv("DISPLAY", session_->Display().c_str(), 1);
-        unsetenv("WAYLAND_DISPLAY");
-        setenv("SDL_VIDEODRIVER", "x11", 1);
-        x11::ToleratePassedWakeUps();
-        ASSERT_EQ(SDL_Init(SDL_INIT_VIDEO), 0) << SDL_GetError();
-        window_ = SDL_CreateWindow("Odhad", 0, 0, 64, 48, SDL_WINDOW_HIDDEN);
-        ASSERT_NE(window_, nullptr) << SDL_GetError();
-        ASSERT_TRUE(x11::Attach(window_));
-        SDL_SysWMinfo info;
-        SDL_VERSION(&info.version);
-        ASSERT_EQ(SDL_GetWindowWMInfo(window_, &info), SDL_TRUE);
-        display_ = info.info.x11.display;
-        own_ = info.info.x11.window;
+        ASSERT_TRUE(x11::Open());
+        display_ = x11::Connection();
+        own_ = x11::OwnWindow();
         other_ = XOpenDisplay(session_->Display().c_str());
         ASSERT_NE(other_, nullptr);
     }
@@ -53,11 +43,7 @@ class X11Errors : public ::testing::Test {
             XCloseDisplay(other_);
         // A window another client destroyed is left to the connection's end, as the program
         // leaves it.
-        if (window_ != nullptr && !x11::WindowGone()) {
-            x11::Detach();
-            SDL_DestroyWindow(window_);
-            SDL_Quit();
-        }
+        x11::Close();
     }
 
     // A window of the second client's that is gone by the time the backend's request about it
@@ -71,7 +57,6 @@ class X11Errors : public ::testing::Test {
     }
 
     std::unique_ptr<e2e::XvfbSession> session_;
-    SDL_Window* window_ = nullptr;
     Display* display_ = nullptr;
     Window own_ = 0;
     Display* other_ = nullptr;
@@ -119,7 +104,7 @@ TEST_P(AboutAnotherClientsGoneWindow, PassesAndLeavesTheProgramsWindowAlone) {
     GetParam().make(display_, GoneWindow());
     // The error comes back here; the default handler would end the test with 1.
     XSync(display_, False);
-    EXPECT_FALSE(x11::WindowGone());
+    EXPECT_FALSE(x11::Gone());
     // The connection still works.
     XWindowAttributes attributes{};
     EXPECT_NE(XGetWindowAttributes(display_, own_, &attributes), 0);
@@ -134,7 +119,7 @@ TEST_F(X11Errors, TheProgramsOwnWindowDestroyedFromOutsideEndsAsOnACloseRequest)
     XWindowAttributes attributes{};
     XGetWindowAttributes(display_, own_, &attributes);
     XSync(display_, False);
-    EXPECT_TRUE(x11::WindowGone());
+    EXPECT_TRUE(x11::Gone());
 }
 
 // Any other error is a fault, and still goes to the X library's default: the message and exit 1.

@@ -1,15 +1,20 @@
-// Window backend: SDL2, full screen, the 640x480 picture scaled to fit with black borders.
+// The Linux window on a Wayland compositor, through SDL2 (until it has one of its own): full
+// screen, the 640x480 picture scaled to fit with black borders.
+#include "platform/sdl/sdl_wayland.h"
+
 #include "platform/backend.h"
 #include "platform/graph.h"
 #include "platform/kamenicky.h"
 #include "platform/keymap.h"
+#include "platform/linux/signals.h"
 #include "platform/palette.h"
 #include "platform/scale.h"
-#include "platform/sdl/x11_desktop.h"
 
 #include <SDL.h>
 
 #include <pthread.h>
+
+#include <csignal>
 
 #include <algorithm>
 #include <array>
@@ -47,30 +52,6 @@ SDL_Surface* staging = nullptr;
 bool fullScreen = true;
 // A window placed before its frame's size was known, to be placed again once it is.
 bool placeAgain = false;
-
-// SIGTERM or SIGINT before SDL_Init, which then turns them into SDL_QUIT: noted, so that the
-// program still ends with 0 when it comes. A signal that was ignored when the program started
-// stays ignored.
-volatile std::sig_atomic_t earlySignal = 0;
-extern "C" void NoteSignal(int signal) {
-    earlySignal = signal;
-}
-void NoteEarly(int signal) {
-    struct sigaction now {};
-    if (sigaction(signal, nullptr, &now) == 0 && now.sa_handler == SIG_DFL)
-        std::signal(signal, NoteSignal);
-}
-const bool earlySignalsNoted = [] {
-    NoteEarly(SIGTERM);
-    NoteEarly(SIGINT);
-    return true;
-}();
-// Back to the default for SDL, which takes a signal over only from its default.
-void HandOverEarly(int signal) {
-    struct sigaction now {};
-    if (sigaction(signal, nullptr, &now) == 0 && now.sa_handler == NoteSignal)
-        std::signal(signal, SIG_DFL);
-}
 
 // The modifiers of the last key press, for its text, which comes right after it.
 keymap::Modifiers textModifiers;
@@ -114,24 +95,7 @@ bool WaylandReachable() {
            (runtime != nullptr && *runtime != '\0');
 }
 
-// Without a choice in SDL_VIDEODRIVER, every driver that can show a window, in SDL's order.
-std::string VisibleDrivers() {
-    std::string list;
-    for (int i = 0; i < SDL_GetNumVideoDrivers(); ++i) {
-        const char* name = SDL_GetVideoDriver(i);
-        if (name == nullptr || InvisibleDriver(name))
-            continue;
-        if (SDL_strcasecmp(name, "wayland") == 0 && !WaylandReachable())
-            continue;
-        if (!list.empty())
-            list.push_back(',');
-        list += name;
-    }
-    return list;
-}
-
 void DestroyAll() {
-    x11::Detach();
     if (staging != nullptr)
         SDL_FreeSurface(staging);
     if (window != nullptr)
@@ -241,16 +205,8 @@ void PaintAll() {
     Paint(nullptr, 0, -1);
 }
 
-// The screen as it is now (after a change of resolution too) and the part of it for windows.
+// The screen as it is now and the part of it for windows.
 void ScreenNow(SDL_Rect& screen, SDL_Rect& usable) {
-    int width = 0;
-    int height = 0;
-    if (x11::ScreenSize(width, height)) {
-        screen = {0, 0, width, height};
-        if (!x11::UsableArea(usable))
-            usable = screen;
-        return;
-    }
     const int display = std::max(SDL_GetWindowDisplayIndex(window), 0);
     if (SDL_GetDisplayBounds(display, &screen) != 0)
         screen = {0, 0, ScreenWidth, ScreenHeight};
@@ -258,67 +214,34 @@ void ScreenNow(SDL_Rect& screen, SDL_Rect& usable) {
         usable = screen;
 }
 
-// Anywhere but on X11 the system's compositor always manages the windows.
-bool WindowManaged() {
-    return !x11::Attached() || x11::WindowManagerRunning();
-}
-
-void Decorate(bool on) {
-    if (x11::Attached())
-        x11::SetDecorated(on); // SDL's own call waits for the window to be viewable
-    else
-        SDL_SetWindowBordered(window, on ? SDL_TRUE : SDL_FALSE);
-}
-
 // Room for the window manager's frame and title bar until it tells their size.
 constexpr int kFrameSide = 8;
 constexpr int kFrameTop = 40;
 
-// Puts the window in the mode F11 chose, on the screen as it is now.
+// Puts the window in the mode F11 chose, on the screen as it is now. The compositor always
+// manages the window.
 void ApplyMode() {
     SDL_Rect screen{};
     SDL_Rect usable{};
     ScreenNow(screen, usable);
-    const bool managed = WindowManaged();
-    const bool sdlFullScreen = (SDL_GetWindowFlags(window) & SDL_WINDOW_FULLSCREEN) != 0;
-    if (fullScreen && managed) {
-        Decorate(true); // for the window to come back to
-        // On X11 asked for directly: SDL's own switch sizes the window from its idea of the
-        // screen, which a change of resolution leaves behind, and then keeps that size.
-        if (x11::Attached())
-            x11::RequestFullScreen(true);
-        else
-            SDL_SetWindowFullscreen(window, SDL_WINDOW_FULLSCREEN_DESKTOP);
-        return;
-    }
-    if (sdlFullScreen)
-        SDL_SetWindowFullscreen(window, 0);
     if (fullScreen) {
-        // No window manager to ask: a window without a frame that covers the screen. Its state
-        // says full screen, for a window manager that starts later.
-        x11::SetFullScreenProperty(true);
-        Decorate(false);
-        SDL_SetWindowPosition(window, screen.x, screen.y);
-        SDL_SetWindowSize(window, screen.w, screen.h);
+        SDL_SetWindowBordered(window, SDL_TRUE); // for the window to come back to
+        SDL_SetWindowFullscreen(window, SDL_WINDOW_FULLSCREEN_DESKTOP);
         return;
     }
+    if ((SDL_GetWindowFlags(window) & SDL_WINDOW_FULLSCREEN) != 0)
+        SDL_SetWindowFullscreen(window, 0);
     int top = 0;
     int left = 0;
     int bottom = 0;
     int right = 0;
     placeAgain = false;
-    if (managed) {
-        // A window manager may have made the window full screen from its state.
-        x11::RequestFullScreen(false);
-        if (SDL_GetWindowBordersSize(window, &top, &left, &bottom, &right) != 0 || top == 0) {
-            top = kFrameTop;
-            left = right = bottom = kFrameSide;
-            placeAgain = true;
-        }
-    } else {
-        x11::SetFullScreenProperty(false);
+    if (SDL_GetWindowBordersSize(window, &top, &left, &bottom, &right) != 0 || top == 0) {
+        top = kFrameTop;
+        left = right = bottom = kFrameSide;
+        placeAgain = true;
     }
-    Decorate(managed);
+    SDL_SetWindowBordered(window, SDL_TRUE);
     const int roomWidth = usable.w - left - right;
     const int roomHeight = usable.h - top - bottom;
     int width = 0;
@@ -342,14 +265,6 @@ void ToggleFullScreen() {
     fullScreen = !fullScreen;
     ApplyMode();
     PaintAll();
-}
-
-// The X events SDL does not report are looked at here and dropped, so that they never wake a
-// wait for keys.
-int FilterEvent(void*, SDL_Event* event) {
-    if (event->type != SDL_SYSWMEVENT)
-        return 1;
-    return event->syswm.msg != nullptr && x11::HandleEvent(*event->syswm.msg) ? 1 : 0;
 }
 
 // A closed window ends the program with 0, through the same way out as the program's own end.
@@ -470,7 +385,7 @@ void KeyDown(const SDL_KeyboardEvent& key) {
     const keymap::Result result =
         keymap::KeyCodes(named, textModifiers, key.repeat != 0, keymap::Surrounding::Window);
     dropText = Push(result);
-    if (keymap::SwitchesFullScreen(named, textModifiers, key.repeat != 0) && !x11::CountsF11())
+    if (keymap::SwitchesFullScreen(named, textModifiers, key.repeat != 0))
         ToggleFullScreen();
 }
 
@@ -560,38 +475,33 @@ bool OwnSurface(const char* driver) {
 
 } // namespace
 
-bool BackendOpen() {
-    // Drawn into the window's own surface: a 640x480 picture needs no GPU, and this starts fast
-    // and small. The environment can still choose otherwise.
+namespace sdl_wayland {
+
+bool Open() {
+    // Drawn into the window's own surface where the video driver has one (the invisible ones,
+    // when asked for by name); Wayland draws the surface through a texture.
     SDL_SetHintWithPriority(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0", SDL_HINT_DEFAULT);
     // The class the desktop entry expects, whatever the program file is called.
-    SDL_setenv("SDL_VIDEO_X11_WMCLASS", kWindowClass, 0);
     SDL_setenv("SDL_VIDEO_WAYLAND_WMCLASS", kWindowClass, 0);
 
     const char* chosen = SDL_getenv("SDL_VIDEODRIVER");
     if (chosen == nullptr || *chosen == '\0') {
-        std::string drivers = VisibleDrivers();
-        if (drivers.empty())
+        // X11 is the program's own: here only a Wayland compositor.
+        if (!WaylandReachable())
             return false;
-        // Override, as an empty variable would otherwise win over the hint; nothing the user
-        // chose is overridden here.
-        SDL_SetHintWithPriority(SDL_HINT_VIDEODRIVER, drivers.c_str(), SDL_HINT_OVERRIDE);
+        SDL_SetHintWithPriority(SDL_HINT_VIDEODRIVER, "wayland", SDL_HINT_OVERRIDE);
     }
-
-    // SDL takes SIGTERM and SIGINT over only from their default; a signal that comes meanwhile
-    // waits, and then goes to SDL.
+    // SDL takes SIGTERM and SIGINT over only from their default (and turns them into SDL_QUIT);
+    // a signal that comes meanwhile waits, and then goes to SDL.
     sigset_t signals;
     sigset_t previous;
     sigemptyset(&signals);
     sigaddset(&signals, SIGTERM);
     sigaddset(&signals, SIGINT);
     pthread_sigmask(SIG_BLOCK, &signals, &previous);
-    HandOverEarly(SIGTERM);
-    HandOverEarly(SIGINT);
-    x11::ToleratePassedWakeUps();
+    linuxwindow::HandOverSignals();
     // Video only: joysticks or sensors would make SDL poll instead of sleeping in the wait.
     const bool initialised = SDL_Init(SDL_INIT_VIDEO) == 0;
-    const bool signalled = earlySignal != 0;
     pthread_sigmask(SIG_SETMASK, &previous, nullptr);
     if (!initialised) {
         SDL_Quit();
@@ -603,13 +513,9 @@ bool BackendOpen() {
         SDL_Quit();
         return false;
     }
-    // X11 and the invisible drivers have a window surface of their own; the others (Wayland)
-    // draw the surface through a texture, and give none without.
     if (!OwnSurface(driver))
         SDL_SetHintWithPriority(SDL_HINT_FRAMEBUFFER_ACCELERATION, "1", SDL_HINT_DEFAULT);
 
-    // Created hidden and shown without waiting: SDL's own showing waits until the window is
-    // mapped, and a window manager that is itself starting may never map it.
     window = SDL_CreateWindow("Odhad", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, ScreenWidth,
                               ScreenHeight, SDL_WINDOW_HIDDEN | SDL_WINDOW_RESIZABLE);
     // A window that cannot show the picture would leave a pupil before an invisible program
@@ -618,54 +524,32 @@ bool BackendOpen() {
         DestroyAll();
         return false;
     }
-    SDL_SetEventFilter(FilterEvent, nullptr);
-    SDL_EventState(SDL_SYSWMEVENT, SDL_ENABLE);
     fullScreen = true;
-    if (x11::Attach(window)) {
-        // A running window manager maps the window full screen at once from its state; SDL's
-        // own switch after the map would first show a smaller window and then wait for it to
-        // grow. Without a window manager, a window that covers the screen is mapped as it is.
-        if (WindowManaged())
-            x11::SetFullScreenProperty(true);
-        else
-            ApplyMode();
-        x11::Map();
-    } else {
-        SDL_EventState(SDL_SYSWMEVENT, SDL_IGNORE);
-        ApplyMode();
-        SDL_ShowWindow(window);
-    }
-
+    ApplyMode();
+    SDL_ShowWindow(window);
     SDL_ShowCursor(SDL_DISABLE);
     // The mouse is not used: its events would only wake the key wait.
     for (Uint32 type : {SDL_MOUSEMOTION, SDL_MOUSEBUTTONDOWN, SDL_MOUSEBUTTONUP, SDL_MOUSEWHEEL,
-                        SDL_FINGERDOWN, SDL_FINGERUP, SDL_FINGERMOTION, SDL_KEYUP})
+                        SDL_FINGERDOWN, SDL_FINGERUP, SDL_FINGERMOTION, SDL_KEYUP, SDL_SYSWMEVENT})
         SDL_EventState(type, SDL_IGNORE);
     SDL_StartTextInput();
     textModifiers = {};
-
-    if (signalled) {
+    if (linuxwindow::SignalCame()) {
         SDL_Event quit{};
         quit.type = SDL_QUIT;
         SDL_PushEvent(&quit);
     }
-
     std::memset(lastFrame, 0, sizeof lastFrame);
     PaintAll();
-    // Keys go to the program only once its window is on the screen. Waited for in the event
-    // loop, unlike SDL's own showing: a close request or a signal end the program meanwhile, and
-    // a dropped map request is made again.
-    while ((SDL_GetWindowFlags(window) & SDL_WINDOW_SHOWN) == 0 && x11::RetryDelay() >= 0)
-        BackendPump(-1);
     return true;
 }
 
-void BackendClose() {
+void Close() {
     if (window != nullptr || SDL_WasInit(SDL_INIT_VIDEO) != 0)
         DestroyAll();
 }
 
-void BackendPresent(const uint8_t* framebuffer, const DrawnRows& drawn) {
+void Present(const uint8_t* framebuffer, const DrawnRows& drawn) {
     if (window == nullptr)
         return;
     // Of the drawn rows, those that now differ from what the window shows: a row drawn again
@@ -689,52 +573,22 @@ void BackendPresent(const uint8_t* framebuffer, const DrawnRows& drawn) {
     Paint(changed, first, last);
 }
 
-void BackendPump(int timeoutMs) {
-    if (window == nullptr) {
-        // No window, so no key can ever come: wait without spinning.
-        if (timeoutMs != 0)
-            std::this_thread::sleep_for(std::chrono::milliseconds(timeoutMs > 0 ? timeoutMs : 100));
+void Pump(int timeoutMs) {
+    if (window == nullptr)
         return;
-    }
-    // Until the window is on the screen and has the focus, it asks again now and then.
-    const int retry = x11::RetryDelay();
-    if (retry >= 0 && (timeoutMs < 0 || timeoutMs > retry))
-        timeoutMs = std::max(retry, 1);
+    if (linuxwindow::SignalCame())
+        BackendHalt(0);
     // The waits leave the event in the queue (a null event), for TakeEvents to decide on. Without
     // a timeout SDL sleeps in the display connection's poll until an event comes: no timer wakes
-    // it. SIGTERM and SIGINT cut that poll short, and SDL's own handlers then queue SDL_QUIT on
-    // the next pump, below.
+    // it. A signal cuts that poll short.
     if (timeoutMs > 0) {
         SDL_WaitEventTimeout(nullptr, timeoutMs);
     } else if (timeoutMs < 0 && SDL_WaitEvent(nullptr) != 1) {
         SDL_Delay(10); // an error in the wait must not turn the caller's loop into a spin
     }
+    if (linuxwindow::SignalCame())
+        BackendHalt(0);
     TakeEvents();
-    // Destroyed by another client: as a close request.
-    if (x11::WindowGone())
-        Quit();
-    x11::RetryMap();
-    // The mode follows the number of presses, however fast they came.
-    if (x11::TakeF11Presses() % 2 != 0)
-        ToggleFullScreen();
-    // Without a window manager nobody else fits the full-screen window to a new resolution.
-    if (x11::TakeScreenChange() && fullScreen && !WindowManaged())
-        ApplyMode();
 }
 
-void BackendHalt(int code) {
-    // A window another client destroyed is left alone: SDL would wait for it to be unmapped,
-    // which never comes. The connection closes with the process.
-    if (!x11::WindowGone() && (window != nullptr || SDL_WasInit(SDL_INIT_VIDEO) != 0))
-        DestroyAll();
-    std::fflush(stdout);
-    std::fflush(stderr);
-    std::exit(code);
-}
-
-void BackendConsoleLine(std::string_view line) {
-    std::string text = kam::ToUtf8(line);
-    text.push_back('\n');
-    std::fwrite(text.data(), 1, text.size(), stderr);
-    std::fflush(stderr);
-}
+} // namespace sdl_wayland

@@ -1,0 +1,75 @@
+// The Linux window's backend: the window on the X server that DISPLAY names (platform/x11), and
+// where there is none, on a Wayland compositor (platform/sdl, for now). The program's one console
+// line goes to standard error, in UTF-8.
+#include "platform/backend.h"
+#include "platform/kamenicky.h"
+#include "platform/linux/signals.h"
+#include "platform/sdl/sdl_wayland.h"
+#include "platform/x11/x11.h"
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <thread>
+
+namespace {
+
+enum class Display { None, X11, Wayland };
+Display shown = Display::None;
+
+} // namespace
+
+bool BackendOpen() {
+    if (x11::Open()) {
+        shown = Display::X11;
+        return true;
+    }
+    if (sdl_wayland::Open()) {
+        shown = Display::Wayland;
+        return true;
+    }
+    return false;
+}
+
+void BackendClose() {
+    if (shown == Display::X11)
+        x11::Close();
+    else if (shown == Display::Wayland)
+        sdl_wayland::Close();
+    shown = Display::None;
+}
+
+void BackendPresent(const uint8_t* framebuffer, const DrawnRows& drawn) {
+    if (shown == Display::X11)
+        x11::Present(framebuffer, drawn);
+    else if (shown == Display::Wayland)
+        sdl_wayland::Present(framebuffer, drawn);
+}
+
+void BackendPump(int timeoutMs) {
+    if (shown == Display::X11) {
+        x11::Pump(timeoutMs);
+    } else if (shown == Display::Wayland) {
+        sdl_wayland::Pump(timeoutMs);
+    } else if (timeoutMs != 0) {
+        // No window, so no key can ever come: wait without spinning.
+        if (linuxwindow::SignalCame())
+            BackendHalt(0);
+        std::this_thread::sleep_for(std::chrono::milliseconds(timeoutMs > 0 ? timeoutMs : 100));
+    }
+}
+
+void BackendHalt(int code) {
+    BackendClose();
+    std::fflush(stdout);
+    std::fflush(stderr);
+    std::exit(code);
+}
+
+void BackendConsoleLine(std::string_view line) {
+    std::string text = kam::ToUtf8(line);
+    text.push_back('\n');
+    std::fwrite(text.data(), 1, text.size(), stderr);
+    std::fflush(stderr);
+}
