@@ -1,7 +1,7 @@
 // A tiny program on the window backend for its tests: it draws a fixed picture, then prints every
 // key code it reads, one decimal number a line, until ESC.
 //
-//     sdl_probe [frame-file [--every-key]]
+//     window_probe [frame-file [--every-key]]
 //
 // With a frame file it also writes the drawn 640x480 colour numbers there before reading keys, so
 // a test can compare the screen with what was drawn. With --every-key ESC does not end it either:

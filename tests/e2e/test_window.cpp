@@ -20,7 +20,7 @@ using namespace std::chrono_literals;
 
 namespace {
 
-const std::string kProbe = SDL_PROBE_PATH;
+const std::string kProbe = WINDOW_PROBE_PATH;
 constexpr const char* kGraphicsError = "BGI Error: Graphics not initialized (use InitGraph)\n";
 
 // The probe writes what it drew to its first argument.
