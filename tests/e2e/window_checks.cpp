@@ -247,6 +247,8 @@ std::vector<std::string> XModifiers(const key_cases::KeyCase& c) {
             names.push_back(modifier);
     if (c.Has("altgr"))
         names.push_back("ISO_Level3_Shift");
+    if (c.Has("logo"))
+        names.push_back("super");
     return names;
 }
 
