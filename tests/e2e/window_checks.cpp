@@ -30,10 +30,6 @@ std::vector<uint32_t> Colours(const std::vector<uint8_t>& frame) {
 ::testing::AssertionResult ShowsExactly(const Screenshot& shot, const PictureFit& fit,
                                         const std::vector<uint32_t>& picture,
                                         const Geometry& area) {
-    const int scale = static_cast<int>(fit.scale);
-    if (scale != fit.scale)
-        return ::testing::AssertionFailure()
-               << "the picture's scale " << fit.scale << " is not a whole number";
     if (area.x < 0 || area.y < 0 || area.x + area.width > shot.Width() ||
         area.y + area.height > shot.Height())
         return ::testing::AssertionFailure()
@@ -47,10 +43,16 @@ std::vector<uint32_t> Colours(const std::vector<uint8_t>& frame) {
     for (int y = area.y; y < area.y + area.height; ++y)
         for (int x = area.x; x < area.x + area.width; ++x) {
             uint32_t want = 0;
+            // Each screen pixel shows the picture pixel under its middle: at a whole-number scale
+            // a square block of it.
             if (x >= bounds.x && x < bounds.x + bounds.width && y >= bounds.y &&
-                y < bounds.y + bounds.height)
-                want = picture[static_cast<std::size_t>((y - bounds.y) / scale) * PictureWidth +
-                               (x - bounds.x) / scale];
+                y < bounds.y + bounds.height) {
+                const auto px = static_cast<std::size_t>((x - bounds.x + 0.5) * PictureWidth /
+                                                         bounds.width);
+                const auto py = static_cast<std::size_t>((y - bounds.y + 0.5) * PictureHeight /
+                                                         bounds.height);
+                want = picture[py * PictureWidth + px];
+            }
             uint32_t got = shot.At(x, y);
             if (!palette.contains(got))
                 ++foreign;

@@ -21,8 +21,9 @@ std::string Hex(uint32_t rgb);
 // A frame of palette indices as the colours the screen shows.
 std::vector<uint32_t> Colours(const std::vector<uint8_t>& frame);
 
-// Every screen pixel of the area as the picture (0xRRGGBB, row by row) makes it: each picture
-// pixel a block of its colour at the fit's whole-number scale, black around the picture.
+// Every screen pixel of the area as the picture (0xRRGGBB, row by row) makes it: the picture
+// pixel under the screen pixel's middle (at a whole-number scale, each picture pixel a block of
+// its colour), black around the picture.
 ::testing::AssertionResult ShowsExactly(const Screenshot& shot, const PictureFit& fit,
                                         const std::vector<uint32_t>& picture, const Geometry& area);
 

@@ -316,8 +316,8 @@ void PrintTo(const ScreenCase& c, std::ostream* out) {
 
 class WinePicture : public ::testing::TestWithParam<ScreenCase> {};
 
-// The corners of the picture in their colours and black just outside, the screen crisp; at a
-// whole-number scale every screen pixel exactly.
+// The corners of the picture in their colours and black just outside, the screen crisp, and
+// every screen pixel exactly as the window shows it on Linux (at a fraction of a scale too).
 TEST_P(WinePicture, FillsTheScreenAsItShould) {
     const ScreenCase& c = GetParam();
     XvfbSession session(c.width, c.height);
@@ -340,10 +340,7 @@ TEST_P(WinePicture, FillsTheScreenAsItShould) {
         EXPECT_EQ(shot.At(p.x, p.y - 1), 0u);
         EXPECT_EQ(shot.At(p.x, p.y + p.height), 0u);
     }
-    if (p.width % PictureWidth == 0) {
-        const int scale = p.width / PictureWidth;
-        EXPECT_TRUE(ShowsExactly(shot, {double(scale), p.x, p.y}, frame, session.Screen()));
-    }
+    EXPECT_TRUE(ShowsExactly(shot, PictureFit::Within(session.Screen()), frame, session.Screen()));
     app.Key("Escape");
     EXPECT_EQ(app.WaitExit(10s), 0) << app.Proc().Report();
 }
