@@ -47,10 +47,10 @@ std::vector<uint32_t> Colours(const std::vector<uint8_t>& frame) {
             // a square block of it.
             if (x >= bounds.x && x < bounds.x + bounds.width && y >= bounds.y &&
                 y < bounds.y + bounds.height) {
-                const auto px = static_cast<std::size_t>((x - bounds.x + 0.5) * PictureWidth /
-                                                         bounds.width);
-                const auto py = static_cast<std::size_t>((y - bounds.y + 0.5) * PictureHeight /
-                                                         bounds.height);
+                const auto px =
+                    static_cast<std::size_t>((x - bounds.x + 0.5) * PictureWidth / bounds.width);
+                const auto py =
+                    static_cast<std::size_t>((y - bounds.y + 0.5) * PictureHeight / bounds.height);
                 want = picture[py * PictureWidth + px];
             }
             uint32_t got = shot.At(x, y);

@@ -688,8 +688,11 @@ void XvfbSession::StartWindowManager(const std::string& name,
     const std::string home = dir_.File("home");
     std::filesystem::create_directories(home);
     // No accessibility bus: a GTK window manager would start one that outlives the session.
-    EnvChanges env = {{"DISPLAY", display_},   {"HOME", home},       {"XDG_CONFIG_HOME", home},
-                      {"NO_AT_BRIDGE", "1"},   {"GTK_A11Y", "none"}};
+    EnvChanges env = {{"DISPLAY", display_},
+                      {"HOME", home},
+                      {"XDG_CONFIG_HOME", home},
+                      {"NO_AT_BRIDGE", "1"},
+                      {"GTK_A11Y", "none"}};
     std::vector<std::string> argv;
     if (name == "openbox") {
         env = {{"DISPLAY", display_}};
@@ -736,14 +739,15 @@ void XvfbSession::WaitForWindowManager(Ms timeout) {
     const std::string readyFile = dir_.File("openbox-ready");
     if (AnnouncesNothing(windowManagerName_)) {
         // A window of a tool's, taken on (WM_STATE set) once the window manager handles them.
-        Process probe = Process::Spawn({"xev", "-name", "odhad-wm-probe"},
+        // At a place of its own: twm lets the user place any other new window by hand.
+        Process probe = Process::Spawn({"xev", "-name", "odhad-wm-probe", "-geometry", "10x10+0+0"},
                                        {{{"DISPLAY", display_}}, "", -1});
         bool taken = PollUntil(
             [&] {
                 if (windowManager_.Exited())
                     return false;
-                RunResult r = Run({"xdotool", "search", "--classname", "^odhad-wm-probe$"},
-                                  Ms(5000), {{"DISPLAY", display_}});
+                RunResult r = Run({"xdotool", "search", "--name", "^odhad-wm-probe$"}, Ms(5000),
+                                  {{"DISPLAY", display_}});
                 auto windows = CompleteLines(r.out);
                 return r.exitCode == 0 && !windows.empty() &&
                        Run({"xprop", "-id", windows.front(), "WM_STATE"}, Ms(5000),
@@ -753,8 +757,8 @@ void XvfbSession::WaitForWindowManager(Ms timeout) {
             timeout);
         probe.Stop(Ms(2000));
         if (!taken)
-            throw Failure(windowManagerName_ + " did not take over the display " + display_ +
-                          "\n" + LogTail());
+            throw Failure(windowManagerName_ + " did not take over the display " + display_ + "\n" +
+                          LogTail());
         return;
     }
     // The check window the window manager names on the root and on itself.
@@ -781,6 +785,18 @@ void XvfbSession::WaitForWindowManager(Ms timeout) {
     if (!managed)
         throw Failure(windowManagerName_ + " did not take over the display " + display_ + "\n" +
                       LogTail());
+    // A window manager that is a display's manager too (mutter) sets the screen to a size of its
+    // choice on a screen that can change it: the session's size is the screen's from then on.
+    int width = width_;
+    int height = height_;
+    for (const auto& line : CompleteLines(Tool({"xwininfo", "-root"}).out)) {
+        if (line.find("  Width: ") == 0)
+            width = std::stoi(line.substr(9));
+        if (line.find("  Height: ") == 0)
+            height = std::stoi(line.substr(10));
+    }
+    width_ = width;
+    height_ = height;
 }
 
 XvfbSession::~XvfbSession() {
