@@ -553,18 +553,13 @@ TEST(F11, EveryPressOfAFastSeriesCounts) {
 
 // A held F11 gives its press and then repeats, which switch nothing: one switch for an odd number
 // of presses in all and for an even one (had the repeats switched, the even one would end in full
-// screen again). Pressed again while down, the key comes as the server's repeat does, but exactly
-// so often.
+// screen again).
 class F11Held : public ::testing::TestWithParam<int> {};
 
 TEST_P(F11Held, SwitchesOnceHoweverOftenItRepeats) {
     XvfbSession session(1920, 1440);
     App app = session.Launch(kOdhad);
-    std::vector<std::string> argv = {"xdotool"};
-    for (int i = 0; i < GetParam(); ++i)
-        argv.insert(argv.end(), {"keydown", "F11"});
-    argv.insert(argv.end(), {"keyup", "F11"});
-    session.Tool(argv);
+    HoldForPresses(session, app, "F11", GetParam());
     WaitForSettledGeometry(
         app, [](const Geometry& g) { return g.width == 1280 && g.height == 960; }, "a window", 10s);
     app.Key("Escape");

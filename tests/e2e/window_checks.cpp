@@ -279,6 +279,59 @@ void HoldUntilRepeated(const XvfbSession& session, App& app, const std::string& 
     app.KeyUp(key);
 }
 
+namespace {
+
+// The presses (or releases) of a key that xev reported, by the key symbol's name.
+int Reported(const std::string& out, const std::string& event, const std::string& key) {
+    int count = 0;
+    std::size_t at = 0;
+    while ((at = out.find(event + " event", at)) != std::string::npos) {
+        const std::size_t end = out.find("\n\n", at);
+        if (out.substr(at, end == std::string::npos ? std::string::npos : end - at)
+                .find(", " + key + ")") != std::string::npos)
+            ++count;
+        at = end == std::string::npos ? out.size() : end;
+    }
+    return count;
+}
+
+} // namespace
+
+void HoldForPresses(const XvfbSession& session, App& app, const std::string& key, int presses,
+                    std::chrono::milliseconds within) {
+    // Repeats half a second apart: time enough to let go between two of them on a busy
+    // machine.
+    session.Tool({"xset", "r", "rate", "400", "2"});
+    Process watcher = Process::Spawn({"xev", "-id", app.Window(), "-event", "keyboard"},
+                                     {{{"DISPLAY", session.Display()}}, "", -1});
+    // Watching once it reports a key of no use to the program.
+    const auto deadline = std::chrono::steady_clock::now() + within;
+    while (Reported(watcher.Stdout(), "KeyRelease", "Shift_L") == 0) {
+        if (std::chrono::steady_clock::now() > deadline)
+            throw Failure("xev did not report the window's keys\n" + watcher.Report());
+        app.Key("Shift_L");
+        watcher.WaitForStdout([](const std::string& out) { return !out.empty(); }, within,
+                              "xev to report the window's keys");
+    }
+    app.KeyDown(key);
+    try {
+        watcher.WaitForStdout(
+            [&](const std::string& out) { return Reported(out, "KeyPress", key) >= presses; },
+            within, "the server to repeat " + key);
+    } catch (...) {
+        app.KeyUp(key);
+        throw;
+    }
+    app.KeyUp(key);
+    watcher.WaitForStdout(
+        [&](const std::string& out) { return Reported(out, "KeyRelease", key) >= 1; }, within,
+        "the release of " + key);
+    const int got = Reported(watcher.Stdout(), "KeyPress", key);
+    if (got != presses)
+        throw Failure(key + " was pressed " + std::to_string(got) + " times, not " +
+                      std::to_string(presses) + ": let go too late");
+}
+
 void ExpectKeyCases(const XvfbSession& session, App& app,
                     const std::vector<key_cases::KeyCase>& cases, std::chrono::milliseconds each) {
     constexpr std::size_t kRepeats = 3;

@@ -78,6 +78,11 @@ void ExpectHeldKeysRepeat(App& app, const std::vector<HeldKey>& keys,
 void HoldUntilRepeated(const XvfbSession& session, App& app, const std::string& key,
                        std::chrono::milliseconds within = std::chrono::seconds(5));
 
+// Holds the key until the server has given exactly this many presses of it (its press and then
+// its auto-repeats, slowed down so that the key is let go between two of them), then lets it go.
+void HoldForPresses(const XvfbSession& session, App& app, const std::string& key, int presses,
+                    std::chrono::milliseconds within = std::chrono::seconds(10));
+
 // The table of key cases (tests/key_cases.txt).
 std::vector<key_cases::KeyCase> KeyCases();
 

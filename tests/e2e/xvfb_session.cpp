@@ -731,6 +731,11 @@ bool AnnouncesNothing(const std::string& name) {
 
 } // namespace
 
+void XvfbSession::KillServer() {
+    xvfb_.Signal(SIGKILL);
+    xvfb_.WaitExit(Ms(5000));
+}
+
 void XvfbSession::StopWindowManager() {
     windowManager_.Stop(Ms(5000));
 }

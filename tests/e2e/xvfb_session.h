@@ -266,6 +266,9 @@ class XvfbSession {
     const Process& ServerProcess() const { return xvfb_; }
     const Process& WindowManagerProcess() const { return windowManager_; }
 
+    // Ends the display server at once, as a crash does.
+    void KillServer();
+
     // Changes the screen's size (only with Size::Resizable).
     void Resize(int width, int height);
 
