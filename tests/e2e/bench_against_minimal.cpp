@@ -145,8 +145,11 @@ void MeasureStart(XvfbSession& session, const Client& client, Figures& figures) 
 }
 
 void Print(const char* what, double odhad, double minimal, const char* unit) {
-    std::printf("  %-34s %10.1f %s %10.1f %s %8.2fx\n", what, odhad, unit, minimal, unit,
-                minimal > 0 ? odhad / minimal : 0.0);
+    if (minimal > 0.05)
+        std::printf("  %-34s %10.1f %s %10.1f %s %8.2fx\n", what, odhad, unit, minimal, unit,
+                    odhad / minimal);
+    else
+        std::printf("  %-34s %10.1f %s %10.1f %s        -\n", what, odhad, unit, minimal, unit);
 }
 
 } // namespace
