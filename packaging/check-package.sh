@@ -110,6 +110,11 @@ echo "   Depends: $depends"
 grep -Eq '(^|, )libsdl2-2\.0-0( |,|$)' <<<"$depends" && ok "depends on libsdl2-2.0-0" ||
     fail "no dependency on libsdl2-2.0-0"
 grep -Eq '(^|, )libc6( |,|$)' <<<"$depends" && ok "depends on libc6" || fail "no dependency on libc6"
+# The window on X11: the X library, its MIT-SHM extension and xkbcommon's key symbols.
+for library in libx11-6 libxext6 libxkbcommon0; do
+    grep -Eq "(^|, )${library//./\\.}( |,|\$)" <<<"$depends" && ok "depends on $library" ||
+        fail "no dependency on $library"
+done
 grep -q -- '-dev' <<<"$depends" && fail "depends on a development package"
 
 # --- files ------------------------------------------------------------------------------------
