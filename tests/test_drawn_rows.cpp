@@ -2,7 +2,7 @@
 // exactly the rows it writes, so that a backend that looks only at those rows shows the frame.
 #include "platform/graph.h"
 #include "platform/headless/headless.h"
-#include "platform/headless/program_driver.h"
+#include "tools/driver/program_driver.h"
 #include "platform/keyboard.h"
 
 #include <gtest/gtest.h>
