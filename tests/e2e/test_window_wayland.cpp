@@ -1,0 +1,332 @@
+// The real odhad and the probe as Wayland clients, on the compositors that schools' desktops run
+// (weston at output scales 1, 2 and 3, kwin_wayland, mutter, sway, cage), each nested on a
+// virtual X screen: full screen over the output, the keys, the picture crisp and centred, F11,
+// the close request, the compositor's end; the key cases; a compositor that lacks what the window
+// needs; which display the program takes when it could take either.
+#include "tests/e2e/window_checks.h"
+#include "tests/e2e/xvfb_session.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <csignal>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+using namespace e2e;
+using namespace std::chrono_literals;
+
+namespace {
+
+const std::string kOdhad = ODHAD_PATH;
+const std::string kProbe = WINDOW_PROBE_PATH;
+const std::string kFakeCompositor = FAKE_COMPOSITOR_PATH;
+constexpr const char* kGraphicsError = "BGI Error: Graphics not initialized (use InitGraph)";
+
+using Compositor = WaylandDesktop::Compositor;
+
+struct Row {
+    Compositor compositor;
+    int scale;
+    int width; // the X screen, which the compositor's output fills, in device pixels
+    int height;
+};
+
+void PrintTo(const Row& row, std::ostream* out) {
+    *out << WaylandDesktop::Name(row.compositor) << " at scale " << row.scale << " on " << row.width
+         << "x" << row.height;
+}
+
+std::string RowName(const ::testing::TestParamInfo<Row>& info) {
+    std::string name = WaylandDesktop::Name(info.param.compositor);
+    std::erase(name, '_');
+    name[0] = static_cast<char>(name[0] - 'a' + 'A');
+    if (info.param.compositor == Compositor::Weston)
+        name += "Scale" + std::to_string(info.param.scale);
+    return name;
+}
+
+// 1280x1024: the picture doubled with black bands above and below, at 1x; at scale 2 the same
+// device pixels; at scale 3 1920x1440, the picture tripled.
+const auto kRows = ::testing::Values(
+    Row{Compositor::Weston, 1, 1280, 1024}, Row{Compositor::Weston, 2, 1280, 1024},
+    Row{Compositor::Weston, 3, 1920, 1440}, Row{Compositor::Kwin, 1, 1280, 1024},
+    Row{Compositor::Mutter, 1, 1280, 1024}, Row{Compositor::Sway, 1, 1280, 1024},
+    Row{Compositor::Cage, 1, 1280, 1024});
+
+// The whole output shows the picture at its whole-number scale in the middle, black around it,
+// every pixel a palette colour.
+bool PictureInFullScreen(const XvfbSession& session, const Screenshot& shot) {
+    const PictureFit fit = PictureFit::Within(session.Screen());
+    return ShowsExactly(shot, fit, ReadPicture(shot, fit), session.Screen());
+}
+
+int MenuPointer(const XvfbSession& session, const Screenshot& shot) {
+    return PointerRow(ReadPicture(shot, PictureFit::Within(session.Screen())));
+}
+
+class OnEveryCompositor : public ::testing::TestWithParam<Row> {};
+
+// The kwin of Debian 12 shrank a window to a buffer committed before its first configure: three
+// starts, each of which must come up over the whole output.
+TEST_P(OnEveryCompositor, EveryStartFillsTheOutputWithTheCrispPicture) {
+    const Row& row = GetParam();
+    XvfbSession session(row.width, row.height, XvfbSession::Manager::None);
+    WaylandDesktop desktop(session, row.compositor, row.scale);
+    for (int start = 1; start <= 3; ++start) {
+        SCOPED_TRACE("start " + std::to_string(start));
+        Process odhad = desktop.Start(kOdhad);
+        desktop.WaitForScreen(
+            odhad,
+            [&](const Screenshot& shot) {
+                return MenuPointer(session, shot) == 1 && PictureInFullScreen(session, shot);
+            },
+            "the whole menu over the whole output");
+        desktop.Key({"Escape"});
+        EXPECT_EQ(odhad.WaitExit(5s), 0) << odhad.Report();
+        EXPECT_EQ(odhad.Stderr(), "");
+    }
+}
+
+// F11 to a window and back gives the same picture in the same place. (Only the picture: mutter,
+// nested, may leave its own pointer drawn in a corner of the black around it after the window
+// was shown, which no client can take away.)
+TEST_P(OnEveryCompositor, KeysF11TwiceTheSamePictureAndTheCloseRequest) {
+    const Row& row = GetParam();
+    XvfbSession session(row.width, row.height, XvfbSession::Manager::None);
+    WaylandDesktop desktop(session, row.compositor, row.scale);
+    Process odhad = desktop.Start(kOdhad);
+    const PictureFit fit = PictureFit::Within(session.Screen());
+    const Screenshot menu = desktop.WaitForScreen(
+        odhad,
+        [&](const Screenshot& shot) {
+            return MenuPointer(session, shot) == 1 && PictureInFullScreen(session, shot);
+        },
+        "the menu in full screen");
+    const std::vector<uint32_t> picture = ReadPicture(menu, fit);
+    const auto samePicture = [&](const Screenshot& shot) {
+        return static_cast<bool>(ShowsExactly(shot, fit, picture, fit.Bounds()));
+    };
+    desktop.Key({"F11"});
+    // cage, a kiosk's compositor, keeps every window over the whole output: there the window
+    // shows the picture as the full screen did.
+    if (row.compositor == Compositor::Cage)
+        desktop.WaitForScreen(odhad, samePicture, "the same picture");
+    else
+        desktop.WaitForScreen(
+            odhad, [&](const Screenshot& shot) { return !samePicture(shot); }, "a window");
+    desktop.Key({"F11"});
+    desktop.WaitForScreen(odhad, samePicture, "the same picture in full screen");
+    desktop.Key({"Down", "Down"});
+    desktop.WaitForScreen(
+        odhad,
+        [&](const Screenshot& shot) {
+            return MenuPointer(session, shot) == 3 &&
+                   ShowsExactly(shot, fit, ReadPicture(shot, fit), fit.Bounds());
+        },
+        "the pointer on the third row");
+    if (desktop.CanClose()) {
+        desktop.Close();
+        EXPECT_EQ(odhad.WaitExit(5s), 0) << odhad.Report();
+    } else {
+        desktop.Key({"Escape"});
+        EXPECT_EQ(odhad.WaitExit(5s), 0) << odhad.Report();
+    }
+    EXPECT_EQ(odhad.Stderr(), "");
+}
+
+// The compositor ends (it crashed, or the session's end killed it): the program says so in its
+// one line and ends with 1, as when the X server goes.
+TEST_P(OnEveryCompositor, TheCompositorGoneEndsWithTheLineAndOne) {
+    const Row& row = GetParam();
+    XvfbSession session(row.width, row.height, XvfbSession::Manager::None);
+    WaylandDesktop desktop(session, row.compositor, row.scale);
+    Process odhad = desktop.Start(kOdhad);
+    desktop.WaitForScreen(
+        odhad, [&](const Screenshot& shot) { return MenuPointer(session, shot) == 1; }, "the menu");
+    desktop.Kill();
+    EXPECT_EQ(odhad.WaitExit(5s), 1) << odhad.Report();
+    EXPECT_EQ(odhad.Stderr(), std::string(kGraphicsError) + "\n");
+}
+
+INSTANTIATE_TEST_SUITE_P(Compositors, OnEveryCompositor, kRows, RowName);
+
+// --- Keys ---------------------------------------------------------------------------------
+
+// As on X11: Ctrl, Alt or the logo key with F11 switch nothing.
+TEST(WaylandKeys, F11WithModifiersSwitchesNothing) {
+    XvfbSession session(1280, 1024, XvfbSession::Manager::None);
+    WaylandDesktop desktop(session);
+    Process odhad = desktop.Start(kOdhad);
+    const Screenshot menu = desktop.WaitForScreen(
+        odhad,
+        [&](const Screenshot& shot) {
+            return MenuPointer(session, shot) == 1 && PictureInFullScreen(session, shot);
+        },
+        "the menu");
+    // Had any shortcut switched, the four presses would end in full screen again.
+    desktop.Key({"ctrl+F11", "alt+F11", "super+F11", "F11"});
+    desktop.WaitForScreen(
+        odhad, [&](const Screenshot& shot) { return !(shot == menu); }, "a window");
+    desktop.Key({"F11"});
+    desktop.WaitForScreen(
+        odhad, [&](const Screenshot& shot) { return shot == menu; }, "the same full screen");
+    desktop.Key({"Escape"});
+    EXPECT_EQ(odhad.WaitExit(5s), 0) << odhad.Report();
+}
+
+// The table of key cases that every backend's tests run, on each of its layouts, under weston
+// (which takes its keymap from the X server at its start).
+class WaylandKeyTable : public ::testing::TestWithParam<std::string> {};
+
+TEST_P(WaylandKeyTable, GivesTheCodesOfTheKeyCases) {
+    XvfbSession session(640, 480, XvfbSession::Manager::None);
+    session.SetKeyboardLayout(GetParam());
+    WaylandDesktop desktop(session);
+    TempDir dir;
+    Process probe = desktop.Start(kProbe, {}, {dir.File("frame"), "--every-key"});
+    // The probe's first frame is on the screen once the frame file is written and the screen
+    // is not all black.
+    desktop.WaitForScreen(
+        probe,
+        [&](const Screenshot& shot) {
+            return std::filesystem::exists(dir.File("frame")) && shot.At(0, 0) == 0xFFFFFF;
+        },
+        "the probe's picture");
+    std::vector<key_cases::KeyCase> cases;
+    for (const key_cases::KeyCase& c : KeyCases())
+        if (c.layout == GetParam())
+            cases.push_back(c);
+    ASSERT_FALSE(cases.empty());
+    KeyTarget target;
+    target.key = [&](const std::string& keys) {
+        std::vector<std::string> names;
+        std::istringstream split(keys);
+        for (std::string name; split >> name;)
+            names.push_back(name);
+        desktop.Key(names);
+    };
+    target.keyDown = [&](const std::string& key) { desktop.KeyDown(key); };
+    target.keyUp = [&](const std::string& key) { desktop.KeyUp(key); };
+    // The program makes a key's repeats itself, from the compositor's times of the press and
+    // the release: held for the delay and three repeats (and a margin), the key has been
+    // repeated, however late the program takes the events.
+    target.holdUntilRepeated = [&](const std::string& key) {
+        desktop.KeyDown(key);
+        std::this_thread::sleep_for(
+            Ms(WaylandDesktop::kRepeatDelayMs + 6 * WaylandDesktop::kRepeatIntervalMs));
+        desktop.KeyUp(key);
+    };
+    target.program = &probe;
+    ExpectKeyCases(target, cases);
+    desktop.Key({"Escape"});
+    probe.Signal(SIGTERM);
+    EXPECT_EQ(probe.WaitExit(5s), 0) << probe.Report();
+    EXPECT_EQ(probe.Stderr(), "");
+}
+
+INSTANTIATE_TEST_SUITE_P(Layouts, WaylandKeyTable, ::testing::Values("us", "cz"),
+                         [](const auto& info) { return info.param; });
+
+// --- A compositor without what the window needs -------------------------------------------
+
+struct Lack {
+    const char* name;
+    std::vector<std::string> options;
+};
+
+void PrintTo(const Lack& lack, std::ostream* out) {
+    *out << lack.name;
+}
+
+class CompositorLacking : public ::testing::TestWithParam<Lack> {};
+
+// The program would wait for keys that can never come, or show nothing: it says so in its line
+// and ends with 1 instead, also with an X server at hand (which a compositor's Xwayland would be,
+// with no more than the compositor has).
+TEST_P(CompositorLacking, SaysSoAndEndsWithOne) {
+    TempDir runtime;
+    std::vector<std::string> argv = {kFakeCompositor, "odhad-fake"};
+    argv.insert(argv.end(), GetParam().options.begin(), GetParam().options.end());
+    Process compositor = Process::Spawn(argv, {{{"XDG_RUNTIME_DIR", runtime.Path()}}, "", -1});
+    compositor.WaitForStdout([](const std::string& out) { return out == "ready\n"; }, 10s,
+                             "the compositor's socket");
+    XvfbSession session(640, 480, XvfbSession::Manager::None);
+    RunResult r = e2e::Run({kProbe}, 10s,
+                           {{"DISPLAY", session.Display()},
+                            {"WAYLAND_DISPLAY", "odhad-fake"},
+                            {"WAYLAND_SOCKET", std::nullopt},
+                            {"XDG_RUNTIME_DIR", runtime.Path()}});
+    EXPECT_EQ(r.exitCode, 1);
+    EXPECT_EQ(r.err, std::string(kGraphicsError) + "\n");
+    EXPECT_EQ(r.out, "");
+}
+
+INSTANTIATE_TEST_SUITE_P(Lacks, CompositorLacking,
+                         ::testing::Values(Lack{"NoSharedMemory", {"--no-shm"}},
+                                           Lack{"NoSeat", {"--no-seat"}},
+                                           Lack{"NoKeyboard", {"--no-keyboard"}}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// --- Which display ------------------------------------------------------------------------
+
+// With a compositor and an X server both reachable (Xwayland beside a compositor), the window
+// goes to the compositor; with a WAYLAND_DISPLAY that names no compositor, to the X server.
+TEST(WhichDisplay, WaylandWhenItIsReachableElseX11) {
+    XvfbSession session(1280, 1024, XvfbSession::Manager::None);
+    WaylandDesktop desktop(session);
+    {
+        Process odhad = desktop.Start(kOdhad, {{"DISPLAY", session.Display()}});
+        desktop.WaitForScreen(
+            odhad,
+            [&](const Screenshot& shot) {
+                return MenuPointer(session, shot) == 1 && PictureInFullScreen(session, shot);
+            },
+            "the menu through the compositor");
+        const RunResult own = e2e::Run({"xdotool", "search", "--name", "^Odhad$"}, 5s,
+                                       {{"DISPLAY", session.Display()}});
+        EXPECT_EQ(own.out, "") << "a window of the program's own on the X server";
+        desktop.Key({"Escape"});
+        EXPECT_EQ(odhad.WaitExit(5s), 0) << odhad.Report();
+    }
+    XvfbSession x(640, 480);
+    TempDir runtime;
+    LaunchOptions options;
+    options.env = {{"WAYLAND_DISPLAY", "no-such-compositor"}, {"XDG_RUNTIME_DIR", runtime.Path()}};
+    App app = x.Launch(kOdhad, options);
+    app.Key("Escape");
+    EXPECT_EQ(app.WaitExit(5s), 0) << app.Proc().Report();
+    EXPECT_EQ(app.Proc().Stderr(), "");
+}
+
+// --- Decorations --------------------------------------------------------------------------
+
+// A compositor without server-side decorations and no plugin of libdecor's to draw them: the
+// window does without them, and nothing is said on stderr (libdecor would say it found none).
+TEST(WaylandDecorations, WithoutLibdecorsPluginAWindowAndNothingOnStderr) {
+    XvfbSession session(1280, 1024, XvfbSession::Manager::None);
+    WaylandDesktop desktop(session);
+    TempDir noPlugins;
+    Process odhad = desktop.Start(kOdhad, {{"LIBDECOR_PLUGIN_DIR", noPlugins.Path()}});
+    const Screenshot menu = desktop.WaitForScreen(
+        odhad,
+        [&](const Screenshot& shot) {
+            return MenuPointer(session, shot) == 1 && PictureInFullScreen(session, shot);
+        },
+        "the menu in full screen");
+    desktop.Key({"F11"});
+    desktop.WaitForScreen(
+        odhad, [&](const Screenshot& shot) { return !(shot == menu); }, "a window");
+    desktop.Key({"F11"});
+    desktop.WaitForScreen(
+        odhad, [&](const Screenshot& shot) { return shot == menu; }, "the same full screen");
+    desktop.Key({"Escape"});
+    EXPECT_EQ(odhad.WaitExit(5s), 0) << odhad.Report();
+    EXPECT_EQ(odhad.Stderr(), "");
+}
+
+} // namespace
