@@ -70,7 +70,6 @@ Buffer& NewBuffer() {
         wl_shm_pool_create_buffer(pool, 0, p.width, p.height, stride, WL_SHM_FORMAT_XRGB8888);
     wl_shm_pool_destroy(pool);
     close(fd);
-    b.shows.assign(static_cast<std::size_t>(ScreenWidth) * ScreenHeight, 0);
     p.buffers.push_back(std::move(b));
     Buffer& added = p.buffers.back();
     wl_buffer_add_listener(added.buffer, &kBufferListener, &added);
@@ -109,29 +108,26 @@ void FrameDone(void*, wl_callback* callback, uint32_t) {
 }
 const wl_callback_listener kFrameListener = {FrameDone};
 
-// Brings a buffer up to the frame: the rows in which it differs, or all of it.
+// Brings a buffer up to the frame: the rows that changed since it was painted last, or all of it.
 void Paint(Buffer& b, bool whole) {
     Picture& p = P();
     const auto pitch = static_cast<std::size_t>(p.width) * 4;
     if (whole || b.fresh) {
         ScaleAll(p.scaler, p.frame, b.pixels, pitch, p.width, p.height, kPalette[0]);
-        std::memcpy(b.shows.data(), p.frame, b.shows.size());
+        std::fill(std::begin(b.stale), std::end(b.stale), false);
         b.fresh = false;
         return;
     }
     for (int r = 0; r < ScreenHeight;) {
-        const auto at = [&](int y) { return static_cast<std::size_t>(y) * ScreenWidth; };
-        if (std::memcmp(&b.shows[at(r)], &p.frame[at(r)], ScreenWidth) == 0) {
+        if (!b.stale[r]) {
             ++r;
             continue;
         }
         int end = r;
-        while (end + 1 < ScreenHeight &&
-               std::memcmp(&b.shows[at(end + 1)], &p.frame[at(end + 1)], ScreenWidth) != 0)
+        while (end + 1 < ScreenHeight && b.stale[end + 1])
             ++end;
         ScaleRows(p.scaler, p.frame, r, end, b.pixels, pitch);
-        std::memcpy(&b.shows[at(r)], &p.frame[at(r)],
-                    static_cast<std::size_t>(end - r + 1) * ScreenWidth);
+        std::fill(b.stale + r, b.stale + end + 1, false);
         r = end + 1;
     }
 }
@@ -146,6 +142,8 @@ void PresentRows(const uint8_t* frame, const DrawnRows& drawn) {
         if (changed.row[y]) {
             p.due[y] = true;
             p.anyDue = true;
+            for (Buffer& b : p.buffers)
+                b.stale[y] = true;
         }
     CommitIfDue();
 }

@@ -108,8 +108,8 @@ struct Buffer {
     std::size_t bytes = 0;
     bool busy = false; // the compositor may read it
     bool fresh = true; // nothing painted in it yet
-    // The picture as this buffer shows it, to bring it up to date by rows.
-    std::vector<uint8_t> shows;
+    // The picture's rows that changed since this buffer was painted last.
+    bool stale[ScreenHeight] = {};
 };
 
 // The picture as the surface shows it, in buffers of the configured size times the scale.
