@@ -1041,6 +1041,7 @@ WaylandDesktop::WaylandDesktop(XvfbSession& session, Compositor compositor, int 
                    r.out.find("Height: " + std::to_string(height) + "\n") != std::string::npos;
         },
         "window over the whole screen");
+    window_ = window;
 }
 
 WaylandDesktop::~WaylandDesktop() {

@@ -342,6 +342,8 @@ class WaylandDesktop {
     static constexpr int kRepeatIntervalMs = 25;
 
     const Process& CompositorProcess() const { return compositorProcess_; }
+    // The compositor's window on the X screen, as xdotool names windows.
+    const std::string& Window() const { return window_; }
     std::string LogTail() const;
 
   private:
@@ -350,6 +352,7 @@ class WaylandDesktop {
     TempDir dir_;         // readable by the compositor's user
     std::string runtime_; // XDG_RUNTIME_DIR
     std::string socket_;  // WAYLAND_DISPLAY
+    std::string window_;
     Process compositorProcess_;
 };
 
