@@ -1,6 +1,6 @@
 // The keyboard (and the pointer, only to hide it): the compositor's keymap (xkbcommon) for the key
 // symbols and modifiers, the key policy for the codes, and the repeat of a held key, which a
-// Wayland client makes itself from the compositor's rate and delay. The repeat's timer exists only
+// Wayland client makes itself from the compositor's rate and delay. The repeat's timer runs only
 // while such a key is held, so a program waiting for a key does not wake. Keys count only while the
 // surface has the focus.
 #include "platform/wayland/state.h"
@@ -61,9 +61,11 @@ unsigned MaskOf(std::initializer_list<xkb_keysym_t> symbols) {
 
 void StopRepeat() {
     Repeat& r = K().repeat;
-    if (r.timer >= 0)
-        close(r.timer);
-    r.timer = -1;
+    if (r.armed) {
+        const itimerspec off{};
+        timerfd_settime(r.timer, 0, &off, nullptr);
+    }
+    r.armed = false;
     r.key = 0;
 }
 
@@ -112,9 +114,9 @@ void StartRepeat(xkb_keycode_t key, uint32_t time) {
     StopRepeat();
     if (r.rate <= 0 || !xkb_keymap_key_repeats(K().keymap, key))
         return;
-    r.timer = timerfd_create(CLOCK_MONOTONIC, TFD_CLOEXEC | TFD_NONBLOCK);
     if (r.timer < 0)
         return;
+    r.armed = true;
     r.key = key;
     r.pressTime = time;
     r.pressedAt = NowNs();
@@ -250,6 +252,7 @@ void StartKeys() {
     k.context = xkb_context_new(XKB_CONTEXT_NO_FLAGS);
     if (k.context == nullptr)
         GraphicsLost();
+    k.repeat.timer = timerfd_create(CLOCK_MONOTONIC, TFD_CLOEXEC | TFD_NONBLOCK);
     k.keyboard = wl_seat_get_keyboard(k.seat);
     wl_keyboard_add_listener(k.keyboard, &kKeyboardListener, nullptr);
 }
@@ -257,6 +260,8 @@ void StartKeys() {
 void EndKeys() {
     Keyboard& k = K();
     StopRepeat();
+    if (k.repeat.timer >= 0)
+        close(k.repeat.timer);
     if (k.pointer != nullptr)
         ReleasePointer(k.pointer);
     if (k.keyboard != nullptr) {
@@ -281,12 +286,12 @@ void EndKeys() {
 }
 
 int RepeatTimer() {
-    return K().repeat.timer;
+    return K().repeat.armed ? K().repeat.timer : -1;
 }
 
 void RepeatTimerFired() {
     Repeat& r = K().repeat;
-    if (r.timer < 0)
+    if (!r.armed)
         return;
     uint64_t expirations = 0;
     [[maybe_unused]] const ssize_t got = read(r.timer, &expirations, sizeof expirations);

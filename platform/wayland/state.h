@@ -74,13 +74,16 @@ struct Surface {
     int scale = 1; // the buffer scale: the largest of the outputs the surface is on
 };
 
-// A held key's repeat, from the compositor's rate and delay; the timer exists only while a key
-// that repeats is held. The repeats are counted by the compositor's times of the press and the
-// release where both are known, so none is lost when the program was busy meanwhile.
+// A held key's repeat, from the compositor's rate and delay; the timer runs (and is waited on)
+// only while a key that repeats is held. It is made once: making and closing one at every press
+// cost a fifth of the program's CPU for a key. The repeats are counted by the compositor's times
+// of the press and the release where both are known, so none is lost when the program was busy
+// meanwhile.
 struct Repeat {
-    int rate = 25;   // a second; 0: no repeat
-    int delay = 600; // ms
-    int timer = -1;  // timerfd
+    int rate = 25;      // a second; 0: no repeat
+    int delay = 600;    // ms
+    int timer = -1;     // timerfd
+    bool armed = false; // a key that repeats is held
     uint32_t key = 0;
     uint32_t pressTime = 0; // the compositor's, ms
     int64_t pressedAt = 0;  // ours (CLOCK_MONOTONIC, ns), when the press was taken
