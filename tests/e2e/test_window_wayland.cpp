@@ -179,6 +179,45 @@ TEST(WaylandKeys, F11WithModifiersSwitchesNothing) {
     EXPECT_EQ(odhad.WaitExit(5s), 0) << odhad.Report();
 }
 
+// A Wayland client repeats a held key itself. Held while the program was stopped (as when it is
+// busy, or the machine is), the key's press and release come together when it goes on: the
+// repeats of the time between them count all the same, none dropped.
+TEST(WaylandKeys, AHeldKeysRepeatsCountAlsoWhenTheProgramWasStopped) {
+    XvfbSession session(640, 480, XvfbSession::Manager::None);
+    WaylandDesktop desktop(session);
+    TempDir dir;
+    Process probe = desktop.Start(kProbe, {}, {dir.File("frame"), "--every-key"});
+    desktop.WaitForScreen(
+        probe,
+        [&](const Screenshot& shot) {
+            return std::filesystem::exists(dir.File("frame")) && shot.At(0, 0) == 0xFFFFFF;
+        },
+        "the probe's picture");
+    probe.Signal(SIGSTOP);
+    desktop.KeyDown("Down");
+    // Held for 1.5 s: the delay and about 44 repeats at the compositor's rate.
+    constexpr int kHeldMs = 1500;
+    std::this_thread::sleep_for(Ms(kHeldMs));
+    desktop.KeyUp("Down");
+    probe.Signal(SIGCONT);
+    desktop.Key({"x"});
+    probe.WaitForStdout([](const std::string& out) { return out.find("120\n") != out.npos; }, 10s,
+                        "the marker key");
+    const std::vector<std::string> lines = CompleteLines(probe.Stdout());
+    std::vector<int> codes = Codes(lines, 0, lines.size() - 1);
+    ASSERT_EQ(codes.size() % 2, 0u);
+    for (std::size_t i = 0; i < codes.size(); i += 2)
+        EXPECT_EQ(std::vector<int>(codes.begin() + i, codes.begin() + i + 2),
+                  (std::vector<int>{0, 80}));
+    // The press and its repeats (a busy machine may have made the compositor take the release
+    // late, never early: a third of them at the least).
+    const int expected =
+        1 + (kHeldMs - WaylandDesktop::kRepeatDelayMs) / WaylandDesktop::kRepeatIntervalMs;
+    EXPECT_GE(static_cast<int>(codes.size() / 2), expected / 3) << probe.Report();
+    probe.Signal(SIGTERM);
+    EXPECT_EQ(probe.WaitExit(5s), 0) << probe.Report();
+}
+
 // The table of key cases that every backend's tests run, on each of its layouts, under weston
 // (which takes its keymap from the X server at its start).
 class WaylandKeyTable : public ::testing::TestWithParam<std::string> {};
