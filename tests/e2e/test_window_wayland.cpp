@@ -209,8 +209,8 @@ TEST(WaylandKeys, AHeldKeysRepeatsCountAlsoWhenTheProgramWasStopped) {
     for (std::size_t i = 0; i < codes.size(); i += 2)
         EXPECT_EQ(std::vector<int>(codes.begin() + i, codes.begin() + i + 2),
                   (std::vector<int>{0, 80}));
-    // The press and its repeats (a busy machine may have made the compositor take the release
-    // late, never early: a third of them at the least).
+    // The press and its repeats; on a busy machine the compositor may have taken the press late
+    // and so counted fewer: a third of them at the least.
     const int expected =
         1 + (kHeldMs - WaylandDesktop::kRepeatDelayMs) / WaylandDesktop::kRepeatIntervalMs;
     EXPECT_GE(static_cast<int>(codes.size() / 2), expected / 3) << probe.Report();
