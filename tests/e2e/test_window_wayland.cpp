@@ -271,6 +271,47 @@ TEST_P(WaylandKeyTable, GivesTheCodesOfTheKeyCases) {
 INSTANTIATE_TEST_SUITE_P(Layouts, WaylandKeyTable, ::testing::Values("us", "cz"),
                          [](const auto& info) { return info.param; });
 
+// --- Idle ---------------------------------------------------------------------------------
+
+// Voluntary context switches of all the process's threads: each is a sleep that ended.
+long WakeUps(pid_t pid) {
+    long total = 0;
+    std::error_code error;
+    for (const auto& task :
+         std::filesystem::directory_iterator("/proc/" + std::to_string(pid) + "/task", error)) {
+        std::ifstream status(task.path() / "status");
+        for (std::string line; std::getline(status, line);)
+            if (line.rfind("voluntary_ctxt_switches:", 0) == 0)
+                total += std::stol(line.substr(24));
+    }
+    return total;
+}
+
+// Waiting for a key the program sleeps until an event comes: no timer wakes it (the repeat's
+// runs only while a key is held), nor anything of the compositor's.
+TEST(WaylandIdle, WaitingForAKeyWakesNever) {
+    XvfbSession session(640, 480, XvfbSession::Manager::None);
+    WaylandDesktop desktop(session);
+    TempDir dir;
+    Process probe = desktop.Start(kProbe, {}, {dir.File("frame")});
+    desktop.WaitForScreen(
+        probe,
+        [&](const Screenshot& shot) {
+            return std::filesystem::exists(dir.File("frame")) && shot.At(0, 0) == 0xFFFFFF;
+        },
+        "the probe's picture");
+    // A key and its release, and then the wait: the repeat's timer must be off again.
+    desktop.Key({"Down"});
+    probe.WaitForStdout([](const std::string& out) { return out == "0\n80\n"; }, 10s,
+                        "the key's codes");
+    std::this_thread::sleep_for(500ms);
+    const long before = WakeUps(probe.Pid());
+    std::this_thread::sleep_for(3s);
+    EXPECT_EQ(WakeUps(probe.Pid()) - before, 0) << "wake-ups in 3 s of waiting for a key";
+    probe.Signal(SIGTERM);
+    EXPECT_EQ(probe.WaitExit(5s), 0) << probe.Report();
+}
+
 // --- A compositor without what the window needs -------------------------------------------
 
 struct Lack {
