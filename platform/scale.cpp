@@ -46,6 +46,15 @@ void PrepareScaler(PictureScaler& scaler, const PictureScale& fit, const uint32_
     scaler.fit = fit;
     for (int i = 0; i < 16; ++i)
         scaler.colours[i] = colours[i];
+    // As they lie in memory: the first pixel at the lower address.
+    for (int a = 0; a < 16; ++a) {
+        const uint32_t twice[2] = {colours[a], colours[a]};
+        std::memcpy(&scaler.doubled[a], twice, 8);
+        for (int b = 0; b < 16; ++b) {
+            const uint32_t pair[2] = {colours[a], colours[b]};
+            std::memcpy(&scaler.pairs[a | b << 4], pair, 8);
+        }
+    }
     scaler.columnSource.resize(static_cast<std::size_t>(std::max(fit.width, 0)));
     // Each output column shows the picture column under its middle, as nearest-neighbour
     // scaling does everywhere (the browser's too): a picture shown smaller than itself (down to
@@ -81,9 +90,13 @@ void ScaleRows(const PictureScaler& scaler, const uint8_t* picture, int first, i
         uint32_t* line = rowAt(top);
         const uint8_t* source = picture + static_cast<std::size_t>(r) * ScreenWidth;
         if (fit.scale == 1) {
+            for (int x = 0; x < ScreenWidth; x += 2)
+                std::memcpy(line + x, &scaler.pairs[(source[x] & 15) | (source[x + 1] & 15) << 4],
+                            8);
+        } else if (fit.scale == 2) {
             for (int x = 0; x < ScreenWidth; ++x)
-                line[x] = scaler.colours[source[x] & 15];
-        } else if (fit.scale > 1) {
+                std::memcpy(line + 2 * x, &scaler.doubled[source[x] & 15], 8);
+        } else if (fit.scale > 2) {
             uint32_t* to = line;
             for (int x = 0; x < ScreenWidth; ++x) {
                 const uint32_t colour = scaler.colours[source[x] & 15];

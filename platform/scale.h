@@ -38,6 +38,10 @@ struct PictureScaler {
     PictureScale fit;
     uint32_t colours[16] = {};            // the palette in the output's pixel format
     std::vector<uint16_t> columnSource{}; // the picture column of each output column
+    // Two output pixels at once: two picture pixels side by side (index a | b << 4), and one
+    // picture pixel twice.
+    uint64_t pairs[256] = {};
+    uint64_t doubled[16] = {};
 };
 
 // Prepares a scaler for the picture at `fit` in the given colours.

@@ -13,7 +13,7 @@ namespace key_cases {
 
 struct KeyCase {
     std::string place;               // as KeyboardEvent.code names it
-    std::set<std::string> modifiers; // shift, ctrl, alt, altgr
+    std::set<std::string> modifiers; // shift, ctrl, alt, altgr, logo
     bool held = false;
     std::string layout; // us or cz
     std::string types;  // UTF-8, empty for none

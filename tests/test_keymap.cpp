@@ -32,6 +32,7 @@ Read Press(const key_cases::KeyCase& c, bool repeat, Surrounding where) {
     modifiers.ctrl = c.Has("ctrl");
     modifiers.alt = c.Has("alt");
     modifiers.altGr = c.Has("altgr");
+    modifiers.system = c.Has("logo");
     const Key key = c.place == "NumpadEnter" ? Key::Enter : keymap::KeyNamed(c.place);
     keymap::Result result = keymap::KeyCodes(key, modifiers, repeat, where);
     if (result.outcome == Outcome::Text) {

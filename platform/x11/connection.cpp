@@ -93,6 +93,10 @@ void Handle(XEvent& event) {
     }
     PictureEvent(event);
     DesktopEvent(event);
+    // What the desktop's part asked is sent before the next wait. (A key press and the present's
+    // completion ask nothing: the connection is left alone for them, as every flush also reads.)
+    if (event.type != state.picture.completionEvent)
+        XFlush(state.display);
 }
 
 // A close request, or the window's end, waiting behind keys that do not fit yet.
@@ -103,9 +107,11 @@ Bool EndRequest(Display*, XEvent* event, XPointer) {
            (event->type == DestroyNotify && event->xdestroywindow.window == state.window);
 }
 
-// Handles the events that have come, as long as their codes fit.
+// Reads what has come on the connection (once: a wait's poll tells when more comes) and handles
+// the events, as long as their codes fit.
 void TakeEvents() {
-    while (XEventsQueued(state.display, QueuedAfterReading) > 0) {
+    XEventsQueued(state.display, QueuedAfterReading);
+    while (XQLength(state.display) > 0) {
         XEvent event;
         XPeekEvent(state.display, &event);
         if (!Fits(event)) {
@@ -227,7 +233,7 @@ void Pump(int timeoutMs) {
     const int retry = RetryDelay();
     if (retry >= 0 && (timeoutMs < 0 || timeoutMs > retry))
         timeoutMs = std::max(retry, 1);
-    if (timeoutMs != 0 && XEventsQueued(state.display, QueuedAfterFlush) == 0)
+    if (timeoutMs != 0 && XQLength(state.display) == 0)
         Wait(timeoutMs);
     if (linuxwindow::SignalCame())
         BackendHalt(0);
@@ -237,6 +243,7 @@ void Pump(int timeoutMs) {
     if (state.switchDue) {
         state.switchDue = false;
         ToggleFullScreen();
+        XFlush(state.display);
         // The user's last use of the window, for the window manager's decisions on the focus:
         // told with the switch (which the window manager handles anyway), not with every key.
         const long time = static_cast<long>(state.switchTime);
@@ -245,7 +252,6 @@ void Pump(int timeoutMs) {
     }
     RetryMap();
     PaintIfStale();
-    XFlush(state.display);
 }
 
 } // namespace x11

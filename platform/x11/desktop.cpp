@@ -21,6 +21,8 @@ constexpr int64_t kStartUpMs = 10000;
 constexpr int64_t kRefitDelayMs = 300;
 constexpr int64_t kRefitMs = 5000;
 constexpr int kRefits = 3;
+// Raised again at most this often, should another window insist on being above it.
+constexpr int64_t kRaiseMs = 500;
 // A window manager moves the focus, if at all, as it follows a change of the screen.
 constexpr int64_t kKeepFocusMs = 3000;
 // A window manager takes on the windows it finds at its start within a moment, if at all.
@@ -192,6 +194,14 @@ void NoteFocus() {
         d.hadFocus = true;
 }
 
+// Out of the window manager's hands in full screen: over the whole screen, whatever a window
+// manager letting it go did to it (a few times at most).
+void KeepCovering() {
+    State& s = S();
+    if (s.overridden && s.fullScreen && !CoversScreen() && s.desktop.overrideRepairs-- > 0)
+        ApplyMode();
+}
+
 // Whether a window manager has the window now, by what it leaves on it: a frame of its own
 // around it, WM_STATE, or the window in its list of clients.
 bool TakenOnNow() {
@@ -354,6 +364,9 @@ void RetryMap() {
     }
     if (RefitPending() && now >= d.nextRefit) {
         d.nextRefit = 0;
+        // Painted whole once the window manager has settled: a compositing one (mutter) may
+        // take no notice of what was drawn while it was still changing the window.
+        s.picture.stale = true;
         const bool byState = d.fullScreenWanted && Supported(s.atoms.netWmStateFullscreen);
         const bool inState = byState && StateFullScreen();
         d.stateSeen = d.stateSeen || inState;
@@ -402,8 +415,19 @@ void RequestFullScreen(bool on) {
 
 void SetDecorated(bool on) {
     State& s = S();
-    // flags: decorations given; decorations: all or none.
-    long hints[5] = {1L << 1, 0, on ? 1L : 0L, 0, 0};
+    // Told only when it changes: a window manager may rebuild the frame on a change of the hints.
+    if (s.desktop.decorated == on)
+        return;
+    s.desktop.decorated = on;
+    if (on) {
+        // Back to what every window has, no hint at all: a window manager told "decorations:
+        // all" may size the frame for them even in full screen (mutter shows the window shifted
+        // by the frame's invisible borders then).
+        XDeleteProperty(s.display, s.window, s.atoms.motifWmHints);
+        return;
+    }
+    // flags: decorations given; decorations: none.
+    long hints[5] = {1L << 1, 0, 0, 0, 0};
     XChangeProperty(s.display, s.window, s.atoms.motifWmHints, s.atoms.motifWmHints, 32,
                     PropModeReplace, reinterpret_cast<unsigned char*>(hints), 5);
 }
@@ -488,8 +512,7 @@ void DesktopEvent(const XEvent& event) {
                 PlaceAgainIfFramed();
             // Every window manager sets WM_STATE on the windows it takes on; a framing one also
             // puts them in a frame of its own (ReparentNotify).
-            if (event.xproperty.atom == s.atoms.wmState &&
-                event.xproperty.state == PropertyNewValue)
+            if (event.xproperty.atom == s.atoms.wmState && !s.overridden && TakenOnNow())
                 TakenOn();
         }
         if (event.xproperty.window == s.root && event.xproperty.atom == s.atoms.netActiveWindow) {
@@ -500,7 +523,7 @@ void DesktopEvent(const XEvent& event) {
             event.xproperty.atom == s.atoms.netSupportingWmCheck)
             ManagerChanged();
         if (event.xproperty.window == s.root && event.xproperty.atom == s.atoms.netClientList &&
-            !d.managed && ListHolds(s.root, s.atoms.netClientList, 4096, s.window))
+            !d.managed && !s.overridden && ListHolds(s.root, s.atoms.netClientList, 4096, s.window))
             TakenOn();
         // A window manager that was itself starting may have dropped the map request; its start
         // shows as a burst of changes on the root, after which it takes requests again.
@@ -532,8 +555,12 @@ void DesktopEvent(const XEvent& event) {
         }
         break;
     case ConfigureNotify:
-        if (event.xconfigure.window == s.window)
+        if (event.xconfigure.window == s.window) {
             LookAgainSoon();
+            // Out of the window manager's hands nobody moves the window but the window manager
+            // that is still letting it go, as it puts it back where its frame was.
+            KeepCovering();
+        }
         if (event.xconfigure.window == s.root) {
             d.screenChanged = true;
             CheckModeSoon();
@@ -548,7 +575,10 @@ void DesktopEvent(const XEvent& event) {
         if (event.xreparent.window != s.window)
             break;
         if (event.xreparent.parent != s.root) {
-            TakenOn();
+            if (!s.overridden)
+                TakenOn();
+        } else if (s.overridden) {
+            KeepCovering();
         } else if (d.managed) {
             // The window manager let the window go: it ended, or another takes over.
             d.managed = false;
@@ -570,13 +600,25 @@ void DesktopEvent(const XEvent& event) {
             SeekFocus();
         }
         break;
+    case VisibilityNotify:
+        // A full-screen window with the focus is the one the user works in: a panel or a
+        // window that came up above it afterwards (a window manager that starts beside the
+        // program puts its panel there) goes below it. Another window that has the focus may
+        // cover it, as another copy of the program does.
+        if (event.xvisibility.window == s.window &&
+            event.xvisibility.state != VisibilityUnobscured && s.fullScreen && d.focused &&
+            NowMs() >= d.nextRaise) {
+            d.nextRaise = NowMs() + kRaiseMs;
+            XRaiseWindow(s.display, s.window);
+        }
+        break;
     case UnmapNotify:
         if (event.xunmap.window != s.window)
             break;
         d.viewable = false;
         // Out of the window manager's hands, the window is shown again should the window manager
         // still withdraw it late.
-        if (s.overridden && s.fullScreen && d.overrideRemaps-- > 0) {
+        if (s.overridden && s.fullScreen && d.overrideRepairs-- > 0) {
             XMapRaised(s.display, s.window);
             XFlush(s.display);
         }

@@ -21,7 +21,6 @@ struct Atoms {
     Atom wmState;
     Atom netWmState;
     Atom netWmStateFullscreen;
-    Atom netWmStateAbove;
     Atom netSupportingWmCheck;
     Atom netSupported;
     Atom netActiveWindow;
@@ -63,6 +62,8 @@ struct Desktop {
     // Until when a focus taken away is asked back (after a change of the screen's size).
     int64_t keepFocusUntil = 0;
     bool reclaimFocus = false;
+    // What the window's hints last said of the window manager's frame.
+    bool decorated = true;
     // The window manager's frame around the window, once it says (_NET_FRAME_EXTENTS).
     bool extentsKnown = false;
     long frameLeft = 0, frameRight = 0, frameTop = 0, frameBottom = 0;
@@ -71,8 +72,11 @@ struct Desktop {
     // When to map the window anew if no window manager has taken it on by then (0: never).
     int64_t takeOnDue = 0;
     int takeOnTries = 0;
-    // How often more the window out of the window manager's hands is shown again.
-    int overrideRemaps = 0;
+    // Not raised again before then.
+    int64_t nextRaise = 0;
+    // How often more the window out of the window manager's hands is put back over the
+    // screen, or shown again, should the window manager letting it go move or hide it.
+    int overrideRepairs = 0;
 };
 
 // The picture as the window shows it: an image of the picture's size on the screen (MIT-SHM

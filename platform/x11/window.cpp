@@ -35,7 +35,6 @@ void InternAtoms() {
         {&a.wmState, "WM_STATE"},
         {&a.netWmState, "_NET_WM_STATE"},
         {&a.netWmStateFullscreen, "_NET_WM_STATE_FULLSCREEN"},
-        {&a.netWmStateAbove, "_NET_WM_STATE_ABOVE"},
         {&a.netSupportingWmCheck, "_NET_SUPPORTING_WM_CHECK"},
         {&a.netSupported, "_NET_SUPPORTED"},
         {&a.netActiveWindow, "_NET_ACTIVE_WINDOW"},
@@ -125,10 +124,25 @@ bool ManagedFullScreen() {
 
 // Out of the window manager's hands (override-redirect) over the whole screen, or back in them:
 // withdrawn, changed and mapped again (the window manager takes it on anew then).
+// The window exactly over the screen, above everything, with no border (a window manager that
+// had it may have given it one).
+void CoverScreen() {
+    State& s = S();
+    int width = 0;
+    int height = 0;
+    ScreenNow(width, height);
+    XSetWindowBorderWidth(s.display, s.window, 0);
+    MoveResize(0, 0, width, height);
+    XRaiseWindow(s.display, s.window);
+}
+
 void SetOverride(bool on) {
     State& s = S();
-    if (s.overridden == on)
+    if (s.overridden == on) {
+        if (on)
+            CoverScreen();
         return;
+    }
     s.overridden = on;
     XUnmapWindow(s.display, s.window);
     // Withdrawn as the conventions say: the window manager learns of it from the root too.
@@ -141,12 +155,8 @@ void SetOverride(bool on) {
     attributes.override_redirect = on ? True : False;
     XChangeWindowAttributes(s.display, s.window, CWOverrideRedirect, &attributes);
     if (on) {
-        s.desktop.overrideRemaps = 3;
-        int width = 0;
-        int height = 0;
-        ScreenNow(width, height);
-        XMoveResizeWindow(s.display, s.window, 0, 0, static_cast<unsigned>(width),
-                          static_cast<unsigned>(height));
+        s.desktop.overrideRepairs = 6;
+        CoverScreen();
         s.desktop.managed = false;
     }
     XMapRaised(s.display, s.window);
@@ -167,7 +177,7 @@ void CreateWindow() {
     attributes.bit_gravity = ForgetGravity;
     attributes.colormap = DefaultColormap(s.display, s.screen);
     attributes.event_mask = KeyPressMask | KeyReleaseMask | ExposureMask | StructureNotifyMask |
-                            FocusChangeMask | PropertyChangeMask;
+                            FocusChangeMask | PropertyChangeMask | VisibilityChangeMask;
     s.window = XCreateWindow(s.display, s.root, 0, 0, static_cast<unsigned>(width),
                              static_cast<unsigned>(height), 0, s.depth, InputOutput, s.visual,
                              CWBackPixel | CWBorderPixel | CWBitGravity | CWColormap | CWEventMask,
@@ -213,7 +223,6 @@ void ApplyMode() {
     ScreenNow(screenWidth, screenHeight);
     const bool managed = s.desktop.managed || s.overridden;
     if (s.fullScreen && managed && ManagedFullScreen() && !s.overridden) {
-        SetDecorated(true); // for the window to come back to
         RequestFullScreen(true);
         return;
     }
@@ -228,8 +237,7 @@ void ApplyMode() {
         }
         // Nobody to ask: a window without a frame that covers the screen. Its state says full
         // screen, for a window manager that takes it on later.
-        MoveResize(0, 0, screenWidth, screenHeight);
-        XRaiseWindow(s.display, s.window);
+        CoverScreen();
         return;
     }
     int left = 0;

@@ -352,10 +352,10 @@ int main(int argc, char** argv) {
                 }
             std::printf("\n%dx%d (%s)                      %13s %13s    ratio\n", w, h,
                         w == 640 ? "1x" : "2x", "odhad", "minimal");
-            Print("key -> damage, median", Median(figures[0].latencyUs) / 1000,
-                  Median(figures[1].latencyUs) / 1000, "ms");
-            Print("key -> damage, 99th percentile", Percentile(figures[0].latencyUs, 0.99) / 1000,
-                  Percentile(figures[1].latencyUs, 0.99) / 1000, "ms");
+            Print("key -> damage, median", Median(figures[0].latencyUs),
+                  Median(figures[1].latencyUs), "us");
+            Print("key -> damage, 99th percentile", Percentile(figures[0].latencyUs, 0.99),
+                  Percentile(figures[1].latencyUs, 0.99), "us");
             Print("CPU per key, the client", Median(figures[0].clientCpuUs),
                   Median(figures[1].clientCpuUs), "us");
             Print("CPU per key, the window manager", Median(figures[0].managerCpuUs),

@@ -229,6 +229,47 @@ TEST(OdhadWindow, WithoutADisplayItSaysSoAndEndsWithOne) {
     EXPECT_EQ(r.err, "BGI Error: Graphics not initialized (use InitGraph)\n");
 }
 
+// The X server goes away under the program (the session ends, the server crashes): the program
+// says so in its one line and ends with 1, as when there is no display.
+TEST(OdhadWindow, TheXServerGoneEndsItWithOneLineAndCodeOne) {
+    XvfbSession session(640, 480);
+    App app = session.Launch(kOdhad, Seeded());
+    app.Key("Down Return");
+    session.KillServer();
+    EXPECT_EQ(app.WaitExit(5000ms), 1) << app.Proc().Report();
+    EXPECT_EQ(app.Proc().Stderr(), "BGI Error: Graphics not initialized (use InitGraph)\n");
+}
+
+long StatusKiB(pid_t pid, const std::string& field) {
+    std::ifstream status("/proc/" + std::to_string(pid) + "/status");
+    for (std::string line; std::getline(status, line);)
+        if (line.rfind(field + ":", 0) == 0)
+            return std::stol(line.substr(field.size() + 1));
+    return -1;
+}
+
+// Without the memory for the picture on a large screen (a limit on the process's memory), the
+// program says so in its one line and ends with 1: never a black screen that takes keys blind.
+TEST(OdhadWindow, WithoutMemoryForThePictureItSaysSoAndEndsWithOne) {
+    XvfbSession session(3840, 2160);
+    // What the program takes there, its picture (2560x1920, 4 bytes a pixel) among it.
+    App measured = session.Launch(kOdhad, Seeded());
+    const long peakKiB = StatusKiB(measured.Proc().Pid(), "VmPeak");
+    ASSERT_GT(peakKiB, 0);
+    measured.Key("Escape");
+    ASSERT_EQ(measured.WaitExit(5000ms), 0);
+    // Room for all of it but half the picture.
+    constexpr long kPictureKiB = 2560L * 1920 * 4 / 1024;
+    const long limit = (peakKiB - kPictureKiB / 2) * 1024;
+    Process limited = session.Start("prlimit", [&] {
+        LaunchOptions options;
+        options.args = {"--as=" + std::to_string(limit), "--", kOdhad};
+        return options;
+    }());
+    EXPECT_EQ(limited.WaitExit(10000ms), 1) << limited.Report();
+    EXPECT_EQ(limited.Stderr(), "BGI Error: Graphics not initialized (use InitGraph)\n");
+}
+
 // --- Keys as a pupil presses them, and the waits ----------------------------------------------
 
 using namespace keyscript;
@@ -294,8 +335,10 @@ TEST(OdhadWindow, NoKeyTypedWhileTheProgramStalledIsLost) {
     // A busy machine stops the program while an arrow is held: 300 arrows give 600 codes, more
     // than the key buffer holds, and ENTER comes behind them.
     app.Proc().Signal(SIGSTOP);
-    std::vector<std::string> argv = {"xdotool", "key", "--delay", "2"};
-    std::string keys = Down + Enter;
+    // A key of one code first (a small s does nothing here), so that the buffer's room is odd
+    // when the arrows' two codes come.
+    std::vector<std::string> argv = {"xdotool", "key", "--delay", "2", "s"};
+    std::string keys = Down + Enter + "s";
     for (int i = 0; i < 300; ++i) {
         argv.push_back("Up");
         keys += Up;

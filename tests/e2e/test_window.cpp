@@ -97,11 +97,14 @@ TEST_P(FullScreenPicture, IsTheDrawnFramePixelExactInPaletteColours) {
 
 INSTANTIATE_TEST_SUITE_P(
     Screens, FullScreenPicture,
-    ::testing::Values(ScreenCase{640, 480, {0, 0, 640, 480}},        // 1:1
-                      ScreenCase{1280, 1024, {0, 32, 1280, 960}},    // 2x, bars above and below
-                      ScreenCase{1440, 960, {80, 0, 1280, 960}},     // 2x, bars left and right
-                      ScreenCase{1920, 1080, {320, 60, 1280, 960}},  // 2x, not 2.25x
-                      ScreenCase{2560, 1440, {320, 0, 1920, 1440}}), // 3x
+    ::testing::Values(ScreenCase{640, 480, {0, 0, 640, 480}},       // 1:1
+                      ScreenCase{1280, 1024, {0, 32, 1280, 960}},   // 2x, bars above and below
+                      ScreenCase{1440, 960, {80, 0, 1280, 960}},    // 2x, bars left and right
+                      ScreenCase{1920, 1080, {320, 60, 1280, 960}}, // 2x, not 2.25x
+                      ScreenCase{2560, 1440, {320, 0, 1920, 1440}}, // 3x
+                      // Below twice the picture: its full height, each pixel the picture's
+                      // under its middle.
+                      ScreenCase{1366, 768, {171, 0, 1024, 768}}),
     [](const auto& info) {
         return "Screen" + std::to_string(info.param.width) + "x" +
                std::to_string(info.param.height);

@@ -23,6 +23,7 @@ using namespace std::chrono_literals;
 namespace {
 
 const std::string kOdhad = ODHAD_PATH;
+const std::string kProbe = WINDOW_PROBE_PATH;
 
 // Waits for the window over the whole screen with the menu in it.
 void WaitForMenuInFullScreen(App& app, const XvfbSession& session, const std::string& what) {
@@ -208,6 +209,176 @@ TEST(StartUp, CloseRequestAsSoonAsTheWindowShowsEndsWithZero) {
     }
 }
 
+// --- Beside another copy, a window manager that ends, one that starts late ------------------
+
+// The window managers whose start-up helps (activation, the focus taken back) could make two
+// copies of the program fight over the focus, and none at all.
+const auto kFocusDesktops = ::testing::Values(std::string("openbox"), std::string("icewm"),
+                                              std::string("metacity"), std::string("none"));
+
+std::string FocusRowName(const ::testing::TestParamInfo<std::string>& info) {
+    return info.param == "none" ? std::string("NoWindowManager") : info.param;
+}
+
+class TwoCopies : public ::testing::TestWithParam<std::string> {};
+
+// A second copy started while the first runs gets the focus and keeps it: every key of the next
+// ten seconds (the start-up of both, when each seeks the focus) goes to it, none to the first.
+TEST_P(TwoCopies, TheNewestKeepsTheFocusAndEveryKey) {
+    XvfbSession session(1024, 768, XvfbSession::Manager::None);
+    if (GetParam() != "none") {
+        session.StartWindowManager(GetParam());
+        session.WaitForWindowManager(10s);
+    }
+    TempDir dir;
+    LaunchOptions options;
+    options.activate = false;
+    options.ready = [](const Screenshot&) { return true; };
+    options.args = {dir.File("first"), "--every-key"};
+    App first = session.Launch(kProbe, options);
+    first.WaitForScreen([&](const Screenshot&) { return first.FocusedWindow() == first.Window(); },
+                        10s, "the focus on the first copy");
+    options.args = {dir.File("second"), "--every-key"};
+    App second = session.Launch(kProbe, options);
+    second.WaitForScreen(
+        [&](const Screenshot&) { return second.FocusedWindow() == second.Window(); }, 10s,
+        "the focus on the second copy");
+    // A key now and then for longer than the start-up: each one needs the focus on the second.
+    constexpr int kKeys = 84;
+    for (int i = 0; i < kKeys; ++i) {
+        second.Key("a");
+        std::this_thread::sleep_for(125ms);
+    }
+    second.Proc().WaitForStdout(
+        [&](const std::string& out) { return CompleteLines(out).size() >= kKeys; }, 10s,
+        "the keys in the second copy");
+    EXPECT_EQ(CompleteLines(second.Proc().Stdout()).size(), static_cast<std::size_t>(kKeys));
+    EXPECT_EQ(first.Proc().Stdout(), "") << "keys that went to the first copy";
+    second.Proc().Signal(SIGTERM);
+    first.Proc().Signal(SIGTERM);
+    EXPECT_EQ(second.WaitExit(5s), 0);
+    EXPECT_EQ(first.WaitExit(5s), 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(Desktops, TwoCopies, kFocusDesktops, FocusRowName);
+
+// The window manager ends (the session's end, or a user's) and nothing restarts it: the window
+// is left as a window manager leaves it, and goes back to a frameless full screen with the
+// focus, as with no window manager; F11 still switches.
+TEST(WindowManagerEnds, TheWindowGoesBackToAFramelessFullScreenWithTheFocus) {
+    XvfbSession session(1024, 768);
+    LaunchOptions options;
+    options.activate = false;
+    App app = session.Launch(kOdhad, options);
+    ExpectMenuInFullScreenWithFocus(session, app, 5s);
+    if (HasFatalFailure())
+        return;
+    session.StopWindowManager();
+    ExpectMenuInFullScreenWithFocus(session, app, 10s);
+    if (HasFatalFailure())
+        return;
+    app.Key("Down");
+    app.WaitForScreen(
+        [&](const Screenshot& shot) {
+            return PointerRow(ReadPicture(shot, PictureFit::Within(session.Screen()))) == 2;
+        },
+        5s, "the pointer on the second row");
+    app.Key("F11");
+    WaitForGeometry(
+        app,
+        [](const Geometry& g) {
+            return g == Geometry{192, 144, PictureWidth, PictureHeight};
+        },
+        "a 640x480 window in the middle, with no frame");
+    app.Key("F11 Up");
+    ExpectMenuInFullScreenWithFocus(session, app, 10s);
+    app.Key("Escape");
+    EXPECT_EQ(app.WaitExit(5s), 0) << app.Proc().Report();
+}
+
+class LateWindowManager : public ::testing::TestWithParam<std::string> {};
+
+// A window manager that starts after the program's start-up is over (a desktop slow to come up)
+// still finds the window with the focus, full screen.
+TEST_P(LateWindowManager, StartedAfterTheStartUpLeavesTheWindowFullScreenWithTheFocus) {
+    XvfbSession session(1024, 768, XvfbSession::Manager::None);
+    LaunchOptions options;
+    options.activate = false;
+    App app = session.Launch(kOdhad, options);
+    ExpectMenuInFullScreenWithFocus(session, app, 5s);
+    if (HasFatalFailure())
+        return;
+    // The program seeks the focus for ten seconds after its start.
+    std::this_thread::sleep_for(11s);
+    session.StartWindowManager(GetParam());
+    session.WaitForWindowManager(10s);
+    ExpectMenuInFullScreenWithFocus(session, app, 10s);
+    if (HasFatalFailure())
+        return;
+    app.Key("Escape");
+    EXPECT_EQ(app.WaitExit(5s), 0) << app.Proc().Report();
+}
+
+INSTANTIATE_TEST_SUITE_P(Desktops, LateWindowManager,
+                         ::testing::Values(std::string("openbox"), std::string("metacity"),
+                                           std::string("bspwm")),
+                         [](const auto& info) { return info.param; });
+
+// The processes of the session that stay in it: every one whose environment names the home
+// that the session's window managers were given.
+std::vector<std::string> StartedFrom(const std::string& home) {
+    std::vector<std::string> found;
+    const std::string mark = "HOME=" + home;
+    for (const auto& entry : std::filesystem::directory_iterator("/proc")) {
+        const std::string pid = entry.path().filename();
+        if (pid.find_first_not_of("0123456789") != std::string::npos)
+            continue;
+        std::ifstream environ(entry.path() / "environ", std::ios::binary);
+        std::string variables((std::istreambuf_iterator<char>(environ)),
+                              std::istreambuf_iterator<char>());
+        if (variables.find(mark + '\0') == std::string::npos)
+            continue;
+        std::ifstream comm(entry.path() / "comm");
+        std::string name;
+        std::getline(comm, name);
+        found.push_back(name + " (" + pid + ")");
+    }
+    return found;
+}
+
+class SessionEnd : public ::testing::TestWithParam<std::string> {};
+
+// What a desktop row starts (a window manager's message bus, an accessibility bus it would
+// start) ends with the row: nothing outlives the test.
+TEST_P(SessionEnd, LeavesNothingRunning) {
+    std::string home;
+    {
+        XvfbSession session(1024, 768, XvfbSession::Manager::None);
+        session.StartWindowManager(GetParam());
+        session.WaitForWindowManager(10s);
+        home = session.File("home");
+        LaunchOptions options;
+        options.activate = false;
+        App app = session.Launch(kOdhad, options);
+        ExpectMenuInFullScreenWithFocus(session, app, 10s);
+        app.Key("Escape");
+        EXPECT_EQ(app.WaitExit(5s), 0) << app.Proc().Report();
+    }
+    std::vector<std::string> left;
+    const auto deadline = std::chrono::steady_clock::now() + 5s;
+    while (!(left = StartedFrom(home)).empty() && std::chrono::steady_clock::now() < deadline)
+        std::this_thread::sleep_for(50ms);
+    std::string names;
+    for (const std::string& name : left)
+        names += " " + name;
+    EXPECT_TRUE(left.empty()) << "still running:" << names;
+}
+
+INSTANTIATE_TEST_SUITE_P(Desktops, SessionEnd,
+                         ::testing::Values(std::string("xfwm4"), std::string("mutter"),
+                                           std::string("metacity")),
+                         [](const auto& info) { return info.param; });
+
 // --- Without a window manager --------------------------------------------------------------
 
 TEST(NoWindowManager, FullScreenAndF11SwitchesToAWindowAndBack) {
@@ -380,6 +551,25 @@ TEST(F11, EveryPressOfAFastSeriesCounts) {
     EXPECT_EQ(app.WaitExit(5s), 0);
 }
 
+// A held F11 gives its press and then repeats, which switch nothing: one switch for an odd number
+// of presses in all and for an even one (had the repeats switched, the even one would end in full
+// screen again).
+class F11Held : public ::testing::TestWithParam<int> {};
+
+TEST_P(F11Held, SwitchesOnceHoweverOftenItRepeats) {
+    XvfbSession session(1920, 1440);
+    App app = session.Launch(kOdhad);
+    HoldForPresses(session, app, "F11", GetParam());
+    WaitForSettledGeometry(
+        app, [](const Geometry& g) { return g.width == 1280 && g.height == 960; }, "a window", 10s);
+    app.Key("Escape");
+    EXPECT_EQ(app.WaitExit(5s), 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(Presses, F11Held, ::testing::Values(5, 6),
+                         [](const auto& info) { return std::to_string(info.param) + "Presses"; });
+
+// The server's own auto-repeat, held for well over its delay.
 TEST(F11, HeldDownSwitchesOnce) {
     XvfbSession session(1920, 1440);
     App app = session.Launch(kOdhad);
@@ -432,7 +622,8 @@ TEST_P(F11Moved, TheKeyThatNowSaysF11Switches) {
 
 INSTANTIATE_TEST_SUITE_P(Managers, F11Moved, kWithOrWithoutWindowManager, ManagerRowName);
 
-// Ctrl, Alt or the logo key with F11 make a shortcut, which switches nothing.
+// Ctrl, Alt or the logo key with F11 make a shortcut, which switches nothing; AltGr with it is
+// Alt, as with every key that types nothing.
 class F11WithModifiers : public WithOrWithoutWindowManager {};
 
 TEST_P(F11WithModifiers, SwitchesNothingAndOnlyThePlainPressSwitches) {
@@ -441,8 +632,8 @@ TEST_P(F11WithModifiers, SwitchesNothingAndOnlyThePlainPressSwitches) {
     ExpectMenuInFullScreenWithFocus(session, app, 5s);
     if (HasFatalFailure())
         return;
-    // Had any shortcut switched, the four presses would end in full screen again.
-    app.Key("ctrl+F11 alt+F11 super+F11 F11");
+    // Had any shortcut switched, the presses would not end in a window.
+    app.Key("ctrl+F11 alt+F11 super+F11 ISO_Level3_Shift+F11 F11");
     WaitForSettledGeometry(
         app, [](const Geometry& g) { return g.width == PictureWidth && g.height == PictureHeight; },
         "a window after the one plain F11", 10s);
@@ -458,8 +649,11 @@ INSTANTIATE_TEST_SUITE_P(Managers, F11WithModifiers, kWithOrWithoutWindowManager
 
 // The window managers of the desktops that schools run (Mint's MATE, Xfce; Debian's and
 // Ubuntu's; kiosks with a minimal or a tiling one), and none at all.
+// GNOME on Xorg's (mutter), and ones that keep the desktop conventions only in part (fvwm3 with
+// its panel, bspwm) or not at all (twm; xmonad, tiling).
 const std::vector<std::string> kWindowManagers = {
-    "openbox", "metacity", "icewm", "xfwm4", "fluxbox", "awesome", "i3", "matchbox-window-manager"};
+    "openbox", "metacity", "icewm", "xfwm4", "fluxbox", "awesome", "i3", "matchbox-window-manager",
+    "mutter",  "fvwm3",    "bspwm", "twm",   "xmonad"};
 
 std::string RowName(std::string manager) {
     std::erase(manager, '-');
@@ -526,11 +720,14 @@ void WaitUntilSettled(App& app) {
 
 // Waits until the window manager has taken the window over (it sets WM_STATE then): a key sent
 // while it frames a window it found on the screen at its start goes to nobody.
+// Or has covered the screen out of its hands, where it keeps no full-screen state.
 void WaitUntilManaged(XvfbSession& session, App& app) {
     app.WaitForScreen(
         [&](const Screenshot&) {
             return session.Tool({"xprop", "-id", app.Window(), "WM_STATE"})
-                       .out.find("window state: Normal") != std::string::npos;
+                           .out.find("window state: Normal") != std::string::npos ||
+                   session.Tool({"xwininfo", "-id", app.Window()})
+                           .out.find("Override Redirect State: yes") != std::string::npos;
         },
         10s, "the window taken over by the window manager");
 }

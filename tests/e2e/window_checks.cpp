@@ -30,10 +30,6 @@ std::vector<uint32_t> Colours(const std::vector<uint8_t>& frame) {
 ::testing::AssertionResult ShowsExactly(const Screenshot& shot, const PictureFit& fit,
                                         const std::vector<uint32_t>& picture,
                                         const Geometry& area) {
-    const int scale = static_cast<int>(fit.scale);
-    if (scale != fit.scale)
-        return ::testing::AssertionFailure()
-               << "the picture's scale " << fit.scale << " is not a whole number";
     if (area.x < 0 || area.y < 0 || area.x + area.width > shot.Width() ||
         area.y + area.height > shot.Height())
         return ::testing::AssertionFailure()
@@ -47,10 +43,16 @@ std::vector<uint32_t> Colours(const std::vector<uint8_t>& frame) {
     for (int y = area.y; y < area.y + area.height; ++y)
         for (int x = area.x; x < area.x + area.width; ++x) {
             uint32_t want = 0;
+            // Each screen pixel shows the picture pixel under its middle: at a whole-number scale
+            // a square block of it.
             if (x >= bounds.x && x < bounds.x + bounds.width && y >= bounds.y &&
-                y < bounds.y + bounds.height)
-                want = picture[static_cast<std::size_t>((y - bounds.y) / scale) * PictureWidth +
-                               (x - bounds.x) / scale];
+                y < bounds.y + bounds.height) {
+                const auto px =
+                    static_cast<std::size_t>((x - bounds.x + 0.5) * PictureWidth / bounds.width);
+                const auto py =
+                    static_cast<std::size_t>((y - bounds.y + 0.5) * PictureHeight / bounds.height);
+                want = picture[py * PictureWidth + px];
+            }
             uint32_t got = shot.At(x, y);
             if (!palette.contains(got))
                 ++foreign;
@@ -254,6 +256,8 @@ std::vector<std::string> XModifiers(const key_cases::KeyCase& c) {
             names.push_back(modifier);
     if (c.Has("altgr"))
         names.push_back("ISO_Level3_Shift");
+    if (c.Has("logo"))
+        names.push_back("super");
     return names;
 }
 
@@ -280,6 +284,59 @@ void HoldUntilRepeated(const XvfbSession& session, App& app, const std::string& 
         throw;
     }
     app.KeyUp(key);
+}
+
+namespace {
+
+// The presses (or releases) of a key that xev reported, by the key symbol's name.
+int Reported(const std::string& out, const std::string& event, const std::string& key) {
+    int count = 0;
+    std::size_t at = 0;
+    while ((at = out.find(event + " event", at)) != std::string::npos) {
+        const std::size_t end = out.find("\n\n", at);
+        if (out.substr(at, end == std::string::npos ? std::string::npos : end - at)
+                .find(", " + key + ")") != std::string::npos)
+            ++count;
+        at = end == std::string::npos ? out.size() : end;
+    }
+    return count;
+}
+
+} // namespace
+
+void HoldForPresses(const XvfbSession& session, App& app, const std::string& key, int presses,
+                    std::chrono::milliseconds within) {
+    // Repeats half a second apart: time enough to let go between two of them on a busy
+    // machine.
+    session.Tool({"xset", "r", "rate", "400", "2"});
+    Process watcher = Process::Spawn({"xev", "-id", app.Window(), "-event", "keyboard"},
+                                     {{{"DISPLAY", session.Display()}}, "", -1});
+    // Watching once it reports a key of no use to the program.
+    const auto deadline = std::chrono::steady_clock::now() + within;
+    while (Reported(watcher.Stdout(), "KeyRelease", "Shift_L") == 0) {
+        if (std::chrono::steady_clock::now() > deadline)
+            throw Failure("xev did not report the window's keys\n" + watcher.Report());
+        app.Key("Shift_L");
+        watcher.WaitForStdout([](const std::string& out) { return !out.empty(); }, within,
+                              "xev to report the window's keys");
+    }
+    app.KeyDown(key);
+    try {
+        watcher.WaitForStdout(
+            [&](const std::string& out) { return Reported(out, "KeyPress", key) >= presses; },
+            within, "the server to repeat " + key);
+    } catch (...) {
+        app.KeyUp(key);
+        throw;
+    }
+    app.KeyUp(key);
+    watcher.WaitForStdout(
+        [&](const std::string& out) { return Reported(out, "KeyRelease", key) >= 1; }, within,
+        "the release of " + key);
+    const int got = Reported(watcher.Stdout(), "KeyPress", key);
+    if (got != presses)
+        throw Failure(key + " was pressed " + std::to_string(got) + " times, not " +
+                      std::to_string(presses) + ": let go too late");
 }
 
 void ExpectKeyCases(const XvfbSession& session, App& app,

@@ -21,8 +21,9 @@ std::string Hex(uint32_t rgb);
 // A frame of palette indices as the colours the screen shows.
 std::vector<uint32_t> Colours(const std::vector<uint8_t>& frame);
 
-// Every screen pixel of the area as the picture (0xRRGGBB, row by row) makes it: each picture
-// pixel a block of its colour at the fit's whole-number scale, black around the picture.
+// Every screen pixel of the area as the picture (0xRRGGBB, row by row) makes it: the picture
+// pixel under the screen pixel's middle (at a whole-number scale, each picture pixel a block of
+// its colour), black around the picture.
 ::testing::AssertionResult ShowsExactly(const Screenshot& shot, const PictureFit& fit,
                                         const std::vector<uint32_t>& picture, const Geometry& area);
 
@@ -76,6 +77,11 @@ void ExpectHeldKeysRepeat(App& app, const std::vector<HeldKey>& keys,
 // presses in all, then lets it go: for a key whose repeats the program may ignore.
 void HoldUntilRepeated(const XvfbSession& session, App& app, const std::string& key,
                        std::chrono::milliseconds within = std::chrono::seconds(5));
+
+// Holds the key until the server has given exactly this many presses of it (its press and then
+// its auto-repeats, slowed down so that the key is let go between two of them), then lets it go.
+void HoldForPresses(const XvfbSession& session, App& app, const std::string& key, int presses,
+                    std::chrono::milliseconds within = std::chrono::seconds(10));
 
 // The table of key cases (tests/key_cases.txt).
 std::vector<key_cases::KeyCase> KeyCases();

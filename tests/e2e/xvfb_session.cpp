@@ -201,6 +201,7 @@ Process& Process::operator=(Process&& other) noexcept {
             kill(pid_, SIGKILL);
             waitpid(pid_, nullptr, 0);
         }
+        EndGroup();
         CloseFds();
         pid_ = std::exchange(other.pid_, -1);
         out_ = std::exchange(other.out_, -1);
@@ -218,7 +219,14 @@ Process::~Process() {
         kill(pid_, SIGKILL);
         waitpid(pid_, nullptr, 0);
     }
+    EndGroup();
     CloseFds();
+}
+
+void Process::EndGroup() {
+    // What it started in its process group (a window manager's message bus, say) ends with it.
+    if (pid_ > 0)
+        kill(-pid_, SIGKILL);
 }
 
 void Process::CloseFds() {
@@ -307,6 +315,7 @@ void Process::Stop(Ms grace) {
         kill(pid_, SIGKILL);
         WaitExit(Ms(5000));
     }
+    EndGroup();
 }
 
 const std::string& Process::Stdout() {
@@ -678,15 +687,23 @@ void XvfbSession::StartWindowManager(const std::string& name,
     // writes nothing outside the session.
     const std::string home = dir_.File("home");
     std::filesystem::create_directories(home);
-    EnvChanges env = {{"DISPLAY", display_}, {"HOME", home}, {"XDG_CONFIG_HOME", home}};
+    // No accessibility bus: a GTK window manager would start one that outlives the session.
+    EnvChanges env = {{"DISPLAY", display_},
+                      {"HOME", home},
+                      {"XDG_CONFIG_HOME", home},
+                      {"NO_AT_BRIDGE", "1"},
+                      {"GTK_A11Y", "none"}};
     std::vector<std::string> argv;
     if (name == "openbox") {
-        env.resize(1);
+        env = {{"DISPLAY", display_}};
         // Openbox runs the startup command once it handles new windows.
         argv = {"openbox", "--sm-disable", "--startup", "touch " + dir_.File("openbox-ready")};
     } else if (name == "xfwm4") {
         // xfwm4 reads its settings over the session's message bus.
         argv = {"dbus-run-session", "xfwm4"};
+    } else if (name == "mutter") {
+        // GNOME's on Xorg: mutter as an X11 window manager, with a message bus of its own.
+        argv = {"dbus-run-session", "mutter", "--x11", "--replace"};
     } else if (name == "i3") {
         // Debian's configuration, without the wizard that asks for one of the user's own.
         std::ifstream in("/etc/i3/config");
@@ -704,8 +721,51 @@ void XvfbSession::StartWindowManager(const std::string& name,
     windowManager_ = Process::Spawn(argv, {env, dir_.File("wm.log"), -1});
 }
 
+namespace {
+
+// The window managers that keep no desktop conventions, and so announce nothing: they are ready
+// once they take on a new window.
+bool AnnouncesNothing(const std::string& name) {
+    return name == "twm" || name == "xmonad";
+}
+
+} // namespace
+
+void XvfbSession::KillServer() {
+    xvfb_.Signal(SIGKILL);
+    xvfb_.WaitExit(Ms(5000));
+}
+
+void XvfbSession::StopWindowManager() {
+    windowManager_.Stop(Ms(5000));
+}
+
 void XvfbSession::WaitForWindowManager(Ms timeout) {
     const std::string readyFile = dir_.File("openbox-ready");
+    if (AnnouncesNothing(windowManagerName_)) {
+        // A window of a tool's, taken on (WM_STATE set) once the window manager handles them.
+        // At a place of its own: twm lets the user place any other new window by hand.
+        Process probe = Process::Spawn({"xev", "-name", "odhad-wm-probe", "-geometry", "10x10+0+0"},
+                                       {{{"DISPLAY", display_}}, "", -1});
+        bool taken = PollUntil(
+            [&] {
+                if (windowManager_.Exited())
+                    return false;
+                RunResult r = Run({"xdotool", "search", "--name", "^odhad-wm-probe$"}, Ms(5000),
+                                  {{"DISPLAY", display_}});
+                auto windows = CompleteLines(r.out);
+                return r.exitCode == 0 && !windows.empty() &&
+                       Run({"xprop", "-id", windows.front(), "WM_STATE"}, Ms(5000),
+                           {{"DISPLAY", display_}})
+                               .out.find("window state: Normal") != std::string::npos;
+            },
+            timeout);
+        probe.Stop(Ms(2000));
+        if (!taken)
+            throw Failure(windowManagerName_ + " did not take over the display " + display_ + "\n" +
+                          LogTail());
+        return;
+    }
     // The check window the window manager names on the root and on itself.
     auto announced = [&] {
         auto named = [&](const std::vector<std::string>& on) {
@@ -730,6 +790,18 @@ void XvfbSession::WaitForWindowManager(Ms timeout) {
     if (!managed)
         throw Failure(windowManagerName_ + " did not take over the display " + display_ + "\n" +
                       LogTail());
+    // A window manager that is a display's manager too (mutter) sets the screen to a size of its
+    // choice on a screen that can change it: the session's size is the screen's from then on.
+    int width = width_;
+    int height = height_;
+    for (const auto& line : CompleteLines(Tool({"xwininfo", "-root"}).out)) {
+        if (line.find("  Width: ") == 0)
+            width = std::stoi(line.substr(9));
+        if (line.find("  Height: ") == 0)
+            height = std::stoi(line.substr(10));
+    }
+    width_ = width;
+    height_ = height;
 }
 
 XvfbSession::~XvfbSession() {

@@ -88,6 +88,7 @@ class Process {
   private:
     void Drain(Ms wait);
     void CloseFds();
+    void EndGroup();
 
     pid_t pid_ = -1;
     int out_ = -1;
@@ -265,18 +266,24 @@ class XvfbSession {
     const Process& ServerProcess() const { return xvfb_; }
     const Process& WindowManagerProcess() const { return windowManager_; }
 
+    // Ends the display server at once, as a crash does.
+    void KillServer();
+
     // Changes the screen's size (only with Size::Resizable).
     void Resize(int width, int height);
 
-    // Starts a window manager (openbox, metacity, icewm, xfwm4, fluxbox, awesome, i3 or
-    // matchbox-window-manager, in its default configuration) and returns at once, as a desktop
-    // starts it beside the program. Throws Failure naming a missing one.
+    // Starts a window manager (openbox, metacity, icewm, xfwm4, fluxbox, awesome, i3,
+    // matchbox-window-manager, mutter, fvwm3, bspwm, twm or xmonad, in its default
+    // configuration) and returns at once, as a desktop starts it beside the program. Throws
+    // Failure naming a missing one.
     // `options` follow the window manager's own.
     void StartWindowManager(const std::string& name = "openbox",
                             const std::vector<std::string>& options = {});
     // Waits until the window manager started by StartWindowManager handles new windows (or has
     // announced itself on the root window, as the desktop conventions say).
     void WaitForWindowManager(Ms timeout);
+    // Ends the window manager (SIGTERM, as a session ends it), and waits until it has.
+    void StopWindowManager();
 
   private:
     std::string StartServer(Process& server, std::vector<std::string> argv, const std::string& log,

@@ -276,6 +276,7 @@ describe('the page', () => {
         shiftKey: c.modifiers.includes('shift'),
         ctrlKey: c.modifiers.includes('ctrl'),
         altKey: c.modifiers.includes('alt'),
+        metaKey: c.modifiers.includes('logo'),
         altGraph: c.modifiers.includes('altgr'),
       };
       const presses = c.held ? [[false, c.press], [true, c.repeat]] : [[false, c.press]];

@@ -316,8 +316,8 @@ void PrintTo(const ScreenCase& c, std::ostream* out) {
 
 class WinePicture : public ::testing::TestWithParam<ScreenCase> {};
 
-// The corners of the picture in their colours and black just outside, the screen crisp; at a
-// whole-number scale every screen pixel exactly.
+// The corners of the picture in their colours and black just outside, the screen crisp, and
+// every screen pixel exactly as the window shows it on Linux (at a fraction of a scale too).
 TEST_P(WinePicture, FillsTheScreenAsItShould) {
     const ScreenCase& c = GetParam();
     XvfbSession session(c.width, c.height);
@@ -340,10 +340,7 @@ TEST_P(WinePicture, FillsTheScreenAsItShould) {
         EXPECT_EQ(shot.At(p.x, p.y - 1), 0u);
         EXPECT_EQ(shot.At(p.x, p.y + p.height), 0u);
     }
-    if (p.width % PictureWidth == 0) {
-        const int scale = p.width / PictureWidth;
-        EXPECT_TRUE(ShowsExactly(shot, {double(scale), p.x, p.y}, frame, session.Screen()));
-    }
+    EXPECT_TRUE(ShowsExactly(shot, PictureFit::Within(session.Screen()), frame, session.Screen()));
     app.Key("Escape");
     EXPECT_EQ(app.WaitExit(10s), 0) << app.Proc().Report();
 }
@@ -467,7 +464,8 @@ TEST(WineKeys, NoKeyIsLostAfterAStall) {
     TempDir dir;
     App app = LaunchProbe(session, prefix, dir);
     constexpr int kArrows = 300; // 600 codes
-    std::string keys;
+    // A key of one code first, so that the buffer's room is odd when the arrows' two codes come.
+    std::string keys = "a ";
     for (int i = 0; i < kArrows; ++i)
         keys += "Down ";
     app.Proc().Signal(SIGSTOP);
@@ -484,7 +482,7 @@ TEST(WineKeys, NoKeyIsLostAfterAStall) {
             return !lines.empty() && lines.back() == "120\r";
         },
         30s, "the marker key");
-    std::vector<int> expected;
+    std::vector<int> expected = {'a'};
     for (int i = 0; i < kArrows; ++i) {
         expected.push_back(0);
         expected.push_back(80);
@@ -554,7 +552,8 @@ TEST_P(WineWindowMode, F11SwitchesToAWindowAndBackWithoutTheProgramSeeingAKey) {
 INSTANTIATE_TEST_SUITE_P(
     Screens, WineWindowMode,
     ::testing::Values(WindowCase{1280, 1024, 640, 480},   // twice the picture and a frame: too big
-                      WindowCase{1920, 1440, 1280, 960}), // room for twice the picture
+                      WindowCase{1920, 1440, 1280, 960},  // room for twice the picture
+                      WindowCase{3840, 2160, 1280, 960}), // room for more, but twice at most
     [](const auto& info) {
         return "Screen" + std::to_string(info.param.width) + "x" +
                std::to_string(info.param.height);
@@ -577,6 +576,30 @@ TEST(WineWindowModeShortcuts, F11WithModifiersSwitchesNothing) {
     ExpectFullScreenThenEnd(session, app, frame, "full screen");
 }
 
+// A held F11 gives its press and then repeats, which switch nothing: one switch for an odd number
+// of presses in all and for an even one.
+class WineF11Held : public ::testing::TestWithParam<int> {};
+
+TEST_P(WineF11Held, SwitchesOnceHoweverOftenItRepeats) {
+    XvfbSession session(1280, 1024);
+    wine::Prefix prefix;
+    TempDir dir;
+    App app = LaunchProbe(session, prefix, dir);
+    const std::vector<uint32_t> frame = ReadFrame(dir);
+    HoldForPresses(session, app, "F11", GetParam());
+    WaitForGeometry(
+        app, [](const Geometry& g) { return g.width == PictureWidth && g.height == PictureHeight; },
+        "a 640x480 window after the one switch", 10s);
+    // Settled there: a late switch would still move it.
+    std::this_thread::sleep_for(500ms);
+    EXPECT_EQ(app.WindowGeometry().width, PictureWidth);
+    app.Key("F11");
+    ExpectFullScreenThenEnd(session, app, frame, "full screen");
+}
+
+INSTANTIATE_TEST_SUITE_P(Presses, WineF11Held, ::testing::Values(5, 6),
+                         [](const auto& info) { return std::to_string(info.param) + "Presses"; });
+
 // Wine takes a window manager's answer to a request made before the last switch for the
 // window's new place, and so a switch to full screen could end in a smaller window (under load,
 // when the answers come late). Full screen is the program's mode: whatever moves the window off
@@ -587,21 +610,36 @@ TEST(WineFullScreen, AWindowMadeSmallerBehindTheProgramsBackGoesBackOverTheScree
     TempDir dir;
     App app = LaunchProbe(session, prefix, dir);
     const std::vector<uint32_t> frame = ReadFrame(dir);
-    // While the program does not run, the window manager takes the window off full screen and
-    // makes it the size of the picture.
-    app.Proc().Signal(SIGSTOP);
-    try {
-        session.Tool({"wmctrl", "-i", "-r", app.Window(), "-b", "remove,fullscreen"});
-        session.Tool({"xdotool", "windowsize", app.Window(), "640", "480"});
-        WaitForGeometry(
-            app, [&](const Geometry& g) { return g.width == 640 && g.height == 480; },
-            "640x480 while the program is stopped", 10s);
-    } catch (...) {
+    const PictureFit full = PictureFit::Within(session.Screen());
+    // Twice: the window goes back every time, not only the first.
+    for (int time = 1; time <= 2; ++time) {
+        SCOPED_TRACE("made smaller " + std::to_string(time) + " times");
+        // While the program does not run, the window manager takes the window off full screen
+        // and makes it the size of the picture.
+        app.Proc().Signal(SIGSTOP);
+        try {
+            session.Tool({"wmctrl", "-i", "-r", app.Window(), "-b", "remove,fullscreen"});
+            session.Tool({"xdotool", "windowsize", app.Window(), "640", "480"});
+            WaitForGeometry(
+                app, [&](const Geometry& g) { return g.width == 640 && g.height == 480; },
+                "640x480 while the program is stopped", 10s);
+        } catch (...) {
+            app.Proc().Signal(SIGCONT);
+            throw;
+        }
         app.Proc().Signal(SIGCONT);
-        throw;
+        WaitForGeometry(
+            app, [&](const Geometry& g) { return g == session.Screen(); }, "full screen again",
+            10s);
+        app.WaitForScreen(
+            [&](const Screenshot& s) {
+                return static_cast<bool>(ShowsExactly(s, full, frame, session.Screen()));
+            },
+            10s, "the picture on the whole screen again");
     }
-    app.Proc().Signal(SIGCONT);
-    ExpectFullScreenThenEnd(session, app, frame, "full screen again");
+    app.Key("a Escape");
+    EXPECT_EQ(app.WaitExit(10s), 0) << app.Proc().Report();
+    EXPECT_EQ(app.Proc().Stdout(), "97\r\n27\r\n");
 }
 
 // On a screen as small as the picture a framed window cannot show it 1:1: it shrinks to what fits,
