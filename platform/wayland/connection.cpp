@@ -48,11 +48,13 @@ Output* OutputOf(wl_output* output) {
 
 void OutputGeometry(void*, wl_output*, int32_t, int32_t, int32_t, int32_t, int32_t, const char*,
                     const char*, int32_t) {}
-void OutputMode(void*, wl_output* output, uint32_t flags, int32_t width, int32_t height, int32_t) {
+void OutputMode(void*, wl_output* output, uint32_t flags, int32_t width, int32_t height,
+                int32_t refresh) {
     Output* o = OutputOf(output);
     if (o != nullptr && (flags & WL_OUTPUT_MODE_CURRENT) != 0) {
         o->width = width;
         o->height = height;
+        o->refresh = refresh;
     }
 }
 void OutputDone(void*, wl_output*) {

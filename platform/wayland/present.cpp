@@ -1,9 +1,9 @@
 // The picture on the surface: the drawn rows that changed, scaled by our own code into a
 // shared-memory buffer (wl_shm) of the size the last configure asked for times the buffer scale,
 // only those rows damaged. At least two buffers take turns, so that one is written while the
-// compositor may still read the other, and each is brought up to date by the rows it lacks. A
-// frame callback holds the next commit back until the compositor has shown the last one: what is
-// drawn meanwhile goes with the next.
+// compositor may still read the other, and each is brought up to date by the rows it lacks. When
+// frames come faster than the output shows them, a frame callback holds the next commit back
+// until the compositor has shown the last one: what is drawn meanwhile goes with the next.
 #include "platform/linux/changed_rows.h"
 #include "platform/palette.h"
 #include "platform/wayland/state.h"
@@ -100,6 +100,17 @@ void Resize() {
         colours[i] = kPalette[i];
     PrepareScaler(p.scaler, FitPicture(p.width, p.height), colours);
     p.wholeDue = true;
+}
+
+// The time between two frames of the output the surface is on (60 Hz where it does not say).
+int64_t RefreshNs() {
+    int refresh = 0;
+    for (const Output& o : S().outputs)
+        if (o.entered && o.refresh > 0)
+            refresh = std::max(refresh, o.refresh);
+    if (refresh <= 0)
+        refresh = 60000;
+    return int64_t(1000000000000) / refresh;
 }
 
 void FrameDone(void*, wl_callback* callback, uint32_t) {
@@ -203,10 +214,15 @@ void CommitIfDue() {
     p.anyDue = false;
     p.wholeDue = false;
     b->busy = true;
-    if (p.frameCallback == nullptr) {
+    // Frames that come faster than the output shows them wait for the compositor's word that it
+    // showed the last one (a frame callback). Frames that come slower, a key's at a time, need
+    // no word and are spared the wake-up for it, which costs a third of such a frame's CPU.
+    const int64_t now = NowNs();
+    if (p.frameCallback == nullptr && p.lastCommit != 0 && now - p.lastCommit < RefreshNs()) {
         p.frameCallback = wl_surface_frame(w.surface);
         wl_callback_add_listener(p.frameCallback, &kFrameListener, nullptr);
     }
+    p.lastCommit = now;
     wl_surface_commit(w.surface);
     p.committed = true;
 }

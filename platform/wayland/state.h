@@ -44,6 +44,7 @@ struct Output {
     int scale = 1;
     int width = 0; // the current mode, in device pixels
     int height = 0;
+    int refresh = 0;      // mHz, 0: not said
     bool entered = false; // the surface is on it
 };
 
@@ -127,6 +128,7 @@ struct Picture {
     int height = 0;
     PictureScaler scaler;
     wl_callback* frameCallback = nullptr; // the compositor has not shown the last commit yet
+    int64_t lastCommit = 0;               // when (NowNs), 0: never
     bool committed = false;               // a buffer is attached
 };
 

@@ -218,6 +218,61 @@ TEST(WaylandKeys, AHeldKeysRepeatsCountAlsoWhenTheProgramWasStopped) {
     EXPECT_EQ(probe.WaitExit(5s), 0) << probe.Report();
 }
 
+// Keys faster than the output shows frames (xdotool's with no delay between them): the frames
+// wait for the compositor's word that it showed the last one, so none is drawn that nobody sees;
+// a commit that asked for that word is followed by the next only after the word came.
+TEST(WaylandPresent, FramesFasterThanTheOutputWaitForItsFrameCallback) {
+    XvfbSession session(640, 480, XvfbSession::Manager::None);
+    WaylandDesktop desktop(session);
+    Process odhad = desktop.Start(kOdhad, {{"WAYLAND_DEBUG", "client"}});
+    desktop.WaitForScreen(
+        odhad, [&](const Screenshot& shot) { return MenuPointer(session, shot) == 1; }, "the menu");
+    const std::size_t before = odhad.Stderr().size();
+    std::vector<std::string> keys = {"--delay", "0"};
+    for (int i = 0; i < 40; ++i)
+        keys.push_back(i % 2 == 0 ? "Down" : "Up");
+    desktop.Key(keys);
+    desktop.WaitForScreen(
+        odhad, [&](const Screenshot& shot) { return MenuPointer(session, shot) == 1; },
+        "the pointer back on the first row");
+    desktop.Key({"Escape"});
+    EXPECT_EQ(odhad.WaitExit(5s), 0) << odhad.Report();
+    // The log's requests and events, in order: a frame callback asked for, a commit of a buffer,
+    // a callback done.
+    std::istringstream log(odhad.Stderr().substr(before));
+    std::string waitingFor; // the callback the last commit asked for, until it is done
+    std::string asked;      // asked for since the last commit
+    bool attached = false;
+    int commits = 0;
+    int throttled = 0;
+    for (std::string line; std::getline(log, line);) {
+        if (line.find("-> wl_surface@") != std::string::npos && line.find(".frame(") != line.npos) {
+            const std::size_t at = line.find("wl_callback@");
+            asked = line.substr(at, line.find(')', at) - at);
+        } else if (line.find("-> wl_surface@") != line.npos &&
+                   line.find(".attach(wl_buffer") != line.npos) {
+            attached = true;
+        } else if (line.find("-> wl_surface@") != line.npos &&
+                   line.find(".commit()") != line.npos) {
+            if (attached) {
+                EXPECT_EQ(waitingFor, "")
+                    << "a buffer committed before " << waitingFor << " was done";
+                ++commits;
+            }
+            if (!asked.empty()) {
+                waitingFor = asked;
+                ++throttled;
+            }
+            asked.clear();
+            attached = false;
+        } else if (!waitingFor.empty() && line.find(waitingFor + ".done(") != line.npos) {
+            waitingFor.clear();
+        }
+    }
+    EXPECT_GT(commits, 0);
+    EXPECT_GT(throttled, 0) << "no frame waited for a frame callback";
+}
+
 // The table of key cases that every backend's tests run, on each of its layouts, under weston
 // (which takes its keymap from the X server at its start).
 class WaylandKeyTable : public ::testing::TestWithParam<std::string> {};
@@ -408,5 +463,33 @@ TEST(WaylandDecorations, WithoutLibdecorsPluginAWindowAndNothingOnStderr) {
     EXPECT_EQ(odhad.WaitExit(5s), 0) << odhad.Report();
     EXPECT_EQ(odhad.Stderr(), "");
 }
+
+// --- The desktop entry's class ------------------------------------------------------------
+
+// A dock or a task bar finds the desktop entry of a Wayland window by its app_id, as of an X11
+// window by its class: the entry's StartupWMClass. Both ways to the toplevel (through libdecor
+// under weston, with xdg-decoration under sway).
+class WaylandWindowClass : public ::testing::TestWithParam<Compositor> {};
+
+TEST_P(WaylandWindowClass, IsTheOneTheDesktopEntryNames) {
+    XvfbSession session(640, 480, XvfbSession::Manager::None);
+    WaylandDesktop desktop(session, GetParam());
+    Process odhad = desktop.Start(kOdhad, {{"WAYLAND_DEBUG", "client"}});
+    desktop.WaitForScreen(
+        odhad, [&](const Screenshot& shot) { return MenuPointer(session, shot) == 1; }, "the menu");
+    desktop.Key({"Escape"});
+    EXPECT_EQ(odhad.WaitExit(5s), 0) << odhad.Report();
+    const std::string& log = odhad.Stderr();
+    EXPECT_NE(log.find(".set_app_id(\"odhad\")"), std::string::npos);
+    EXPECT_NE(log.find(".set_title(\"Odhad\")"), std::string::npos);
+}
+
+INSTANTIATE_TEST_SUITE_P(Compositors, WaylandWindowClass,
+                         ::testing::Values(Compositor::Weston, Compositor::Sway),
+                         [](const auto& info) {
+                             std::string name = WaylandDesktop::Name(info.param);
+                             name[0] = static_cast<char>(name[0] - 'a' + 'A');
+                             return name;
+                         });
 
 } // namespace
