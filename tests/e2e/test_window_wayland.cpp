@@ -58,11 +58,21 @@ const auto kRows = ::testing::Values(
     Row{Compositor::Mutter, 1, 1280, 1024}, Row{Compositor::Sway, 1, 1280, 1024},
     Row{Compositor::Cage, 1, 1280, 1024});
 
+// Where the pointer is (the harness leaves it in the screen's far corner): a compositor may draw
+// its own arrow there until it tells the program that the pointer is over its surface, which
+// mutter, nested, may not do before the pointer moves.
+constexpr int kPointerCorner = 32;
+
 // The whole output shows the picture at its whole-number scale in the middle, black around it,
-// every pixel a palette colour.
+// every pixel a palette colour; all but the pointer's corner.
 bool PictureInFullScreen(const XvfbSession& session, const Screenshot& shot) {
     const PictureFit fit = PictureFit::Within(session.Screen());
-    return ShowsExactly(shot, fit, ReadPicture(shot, fit), session.Screen());
+    const std::vector<uint32_t> picture = ReadPicture(shot, fit);
+    const int w = session.Width();
+    const int h = session.Height();
+    return ShowsExactly(shot, fit, picture, {0, 0, w, h - kPointerCorner}) &&
+           ShowsExactly(shot, fit, picture,
+                        {0, h - kPointerCorner, w - kPointerCorner, kPointerCorner});
 }
 
 int MenuPointer(const XvfbSession& session, const Screenshot& shot) {

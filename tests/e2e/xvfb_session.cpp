@@ -1114,6 +1114,11 @@ WaylandDesktop::WaylandDesktop(XvfbSession& session, Compositor compositor, int 
         },
         "window over the whole screen");
     window_ = window;
+    // The pointer in the screen's far corner, as a real desktop's pointer is somewhere: the
+    // compositor learns where it is (mutter, nested, would draw its own at 0,0 until it moves),
+    // and should it draw one before the program hides it, the arrow is off the screen.
+    session.Tool({"xdotool", "mousemove", std::to_string(width - 2), std::to_string(height - 2)});
+    session.Tool({"xdotool", "mousemove", std::to_string(width - 1), std::to_string(height - 1)});
 }
 
 WaylandDesktop::~WaylandDesktop() {
@@ -1147,7 +1152,11 @@ Screenshot WaylandDesktop::WaitForScreen(Process& program,
         if (program.Exited())
             throw Failure("the program ended while waiting for " + what + "\n" + program.Report());
         if (Clock::now() > deadline) {
-            const std::string file = session_.File("last-screen.ppm");
+            // Kept after the session's folder goes.
+            const std::string file =
+                (std::filesystem::temp_directory_path() /
+                 ("odhad-e2e-wayland-screen-" + std::to_string(getpid()) + ".ppm"))
+                    .string();
             shot.SavePpm(file);
             throw Failure("timed out waiting for " + what + " (the last screen is " + file + ")\n" +
                           program.Report() + LogTail());
