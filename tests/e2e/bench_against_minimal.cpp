@@ -177,7 +177,8 @@ struct WaylandFigures : Figures {
 // with its pointer on the first row (the minimal client shows odhad's first frame).
 Process StartOn(XvfbSession& session, WaylandDesktop& weston, const Client& client,
                 const std::string& path) {
-    Process process = weston.Start(path, {{"ODHAD_SEED", kSeed}}, client.args);
+    Process process =
+        weston.Start(path, {{"ODHAD_SEED", kSeed}, {"WAYLAND_DEBUG", std::nullopt}}, client.args);
     const PictureFit fit = PictureFit::Within(session.Screen());
     weston.WaitForScreen(
         process,

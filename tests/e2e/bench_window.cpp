@@ -218,7 +218,8 @@ int MeasureWayland(const std::string& measured, double seconds) {
     for (auto [w, h] : {std::pair{640, 480}, std::pair{1280, 1024}}) {
         XvfbSession session(w, h, XvfbSession::Manager::None);
         WaylandDesktop weston(session);
-        Process odhad = weston.Start(measured, {{"ODHAD_SEED", "2718"}});
+        Process odhad =
+            weston.Start(measured, {{"ODHAD_SEED", "2718"}, {"WAYLAND_DEBUG", std::nullopt}});
         const PictureFit fit = PictureFit::Within(session.Screen());
         auto pointerOn = [&](int row) {
             return [&fit, row](const Screenshot& shot) {

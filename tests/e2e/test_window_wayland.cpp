@@ -96,9 +96,10 @@ TEST_P(OnEveryCompositor, EveryStartFillsTheOutputWithTheCrispPicture) {
                 return MenuPointer(session, shot) == 1 && PictureInFullScreen(session, shot);
             },
             "the whole menu over the whole output");
+        desktop.WaitForKeyboard(odhad);
         desktop.Key({"Escape"});
         EXPECT_EQ(odhad.WaitExit(5s), 0) << odhad.Report();
-        EXPECT_EQ(odhad.Stderr(), "");
+        EXPECT_EQ(WaylandDesktop::OwnOutput(odhad.Stderr()), "");
     }
 }
 
@@ -117,6 +118,7 @@ TEST_P(OnEveryCompositor, KeysF11TwiceTheSamePictureAndTheCloseRequest) {
             return MenuPointer(session, shot) == 1 && PictureInFullScreen(session, shot);
         },
         "the menu in full screen");
+    desktop.WaitForKeyboard(odhad);
     const std::vector<uint32_t> picture = ReadPicture(menu, fit);
     const auto samePicture = [&](const Screenshot& shot) {
         return static_cast<bool>(ShowsExactly(shot, fit, picture, fit.Bounds()));
@@ -146,7 +148,7 @@ TEST_P(OnEveryCompositor, KeysF11TwiceTheSamePictureAndTheCloseRequest) {
         desktop.Key({"Escape"});
         EXPECT_EQ(odhad.WaitExit(5s), 0) << odhad.Report();
     }
-    EXPECT_EQ(odhad.Stderr(), "");
+    EXPECT_EQ(WaylandDesktop::OwnOutput(odhad.Stderr()), "");
 }
 
 // The compositor ends (it crashed, or the session's end killed it): the program says so in its
@@ -158,9 +160,10 @@ TEST_P(OnEveryCompositor, TheCompositorGoneEndsWithTheLineAndOne) {
     Process odhad = desktop.Start(kOdhad);
     desktop.WaitForScreen(
         odhad, [&](const Screenshot& shot) { return MenuPointer(session, shot) == 1; }, "the menu");
+    desktop.WaitForKeyboard(odhad);
     desktop.Kill();
     EXPECT_EQ(odhad.WaitExit(5s), 1) << odhad.Report();
-    EXPECT_EQ(odhad.Stderr(), std::string(kGraphicsError) + "\n");
+    EXPECT_EQ(WaylandDesktop::OwnOutput(odhad.Stderr()), std::string(kGraphicsError) + "\n");
 }
 
 INSTANTIATE_TEST_SUITE_P(Compositors, OnEveryCompositor, kRows, RowName);
@@ -178,6 +181,7 @@ TEST(WaylandKeys, F11WithModifiersSwitchesNothing) {
             return MenuPointer(session, shot) == 1 && PictureInFullScreen(session, shot);
         },
         "the menu");
+    desktop.WaitForKeyboard(odhad);
     // Had any shortcut switched, the four presses would end in full screen again.
     desktop.Key({"ctrl+F11", "alt+F11", "super+F11", "F11"});
     desktop.WaitForScreen(
@@ -203,6 +207,7 @@ TEST(WaylandKeys, AHeldKeysRepeatsCountAlsoWhenTheProgramWasStopped) {
             return std::filesystem::exists(dir.File("frame")) && shot.At(0, 0) == 0xFFFFFF;
         },
         "the probe's picture");
+    desktop.WaitForKeyboard(probe);
     probe.Signal(SIGSTOP);
     desktop.KeyDown("Down");
     // Held for 1.5 s: the delay and about 44 repeats at the compositor's rate.
@@ -234,9 +239,10 @@ TEST(WaylandKeys, AHeldKeysRepeatsCountAlsoWhenTheProgramWasStopped) {
 TEST(WaylandPresent, FramesFasterThanTheOutputWaitForItsFrameCallback) {
     XvfbSession session(640, 480, XvfbSession::Manager::None);
     WaylandDesktop desktop(session);
-    Process odhad = desktop.Start(kOdhad, {{"WAYLAND_DEBUG", "client"}});
+    Process odhad = desktop.Start(kOdhad);
     desktop.WaitForScreen(
         odhad, [&](const Screenshot& shot) { return MenuPointer(session, shot) == 1; }, "the menu");
+    desktop.WaitForKeyboard(odhad);
     const std::size_t before = odhad.Stderr().size();
     std::vector<std::string> keys = {"--delay", "0"};
     for (int i = 0; i < 40; ++i)
@@ -301,6 +307,7 @@ TEST_P(WaylandKeyTable, GivesTheCodesOfTheKeyCases) {
             return std::filesystem::exists(dir.File("frame")) && shot.At(0, 0) == 0xFFFFFF;
         },
         "the probe's picture");
+    desktop.WaitForKeyboard(probe);
     std::vector<key_cases::KeyCase> cases;
     for (const key_cases::KeyCase& c : KeyCases())
         if (c.layout == GetParam())
@@ -330,7 +337,7 @@ TEST_P(WaylandKeyTable, GivesTheCodesOfTheKeyCases) {
     desktop.Key({"Escape"});
     probe.Signal(SIGTERM);
     EXPECT_EQ(probe.WaitExit(5s), 0) << probe.Report();
-    EXPECT_EQ(probe.Stderr(), "");
+    EXPECT_EQ(WaylandDesktop::OwnOutput(probe.Stderr()), "");
 }
 
 INSTANTIATE_TEST_SUITE_P(Layouts, WaylandKeyTable, ::testing::Values("us", "cz"),
@@ -365,6 +372,7 @@ TEST(WaylandIdle, WaitingForAKeyWakesNever) {
             return std::filesystem::exists(dir.File("frame")) && shot.At(0, 0) == 0xFFFFFF;
         },
         "the probe's picture");
+    desktop.WaitForKeyboard(probe);
     // A key and its release, and then the wait: the repeat's timer must be off again.
     desktop.Key({"Down"});
     probe.WaitForStdout([](const std::string& out) { return out == "0\n80\n"; }, 10s,
@@ -432,6 +440,7 @@ TEST(WhichDisplay, WaylandWhenItIsReachableElseX11) {
                 return MenuPointer(session, shot) == 1 && PictureInFullScreen(session, shot);
             },
             "the menu through the compositor");
+        desktop.WaitForKeyboard(odhad);
         const RunResult own = e2e::Run({"xdotool", "search", "--name", "^Odhad$"}, 5s,
                                        {{"DISPLAY", session.Display()}});
         EXPECT_EQ(own.out, "") << "a window of the program's own on the X server";
@@ -463,6 +472,7 @@ TEST(WaylandDecorations, WithoutLibdecorsPluginAWindowAndNothingOnStderr) {
             return MenuPointer(session, shot) == 1 && PictureInFullScreen(session, shot);
         },
         "the menu in full screen");
+    desktop.WaitForKeyboard(odhad);
     desktop.Key({"F11"});
     desktop.WaitForScreen(
         odhad, [&](const Screenshot& shot) { return !(shot == menu); }, "a window");
@@ -471,7 +481,7 @@ TEST(WaylandDecorations, WithoutLibdecorsPluginAWindowAndNothingOnStderr) {
         odhad, [&](const Screenshot& shot) { return shot == menu; }, "the same full screen");
     desktop.Key({"Escape"});
     EXPECT_EQ(odhad.WaitExit(5s), 0) << odhad.Report();
-    EXPECT_EQ(odhad.Stderr(), "");
+    EXPECT_EQ(WaylandDesktop::OwnOutput(odhad.Stderr()), "");
 }
 
 // --- The desktop entry's class ------------------------------------------------------------
@@ -484,9 +494,10 @@ class WaylandWindowClass : public ::testing::TestWithParam<Compositor> {};
 TEST_P(WaylandWindowClass, IsTheOneTheDesktopEntryNames) {
     XvfbSession session(640, 480, XvfbSession::Manager::None);
     WaylandDesktop desktop(session, GetParam());
-    Process odhad = desktop.Start(kOdhad, {{"WAYLAND_DEBUG", "client"}});
+    Process odhad = desktop.Start(kOdhad);
     desktop.WaitForScreen(
         odhad, [&](const Screenshot& shot) { return MenuPointer(session, shot) == 1; }, "the menu");
+    desktop.WaitForKeyboard(odhad);
     desktop.Key({"Escape"});
     EXPECT_EQ(odhad.WaitExit(5s), 0) << odhad.Report();
     const std::string& log = odhad.Stderr();

@@ -1132,7 +1132,8 @@ Process WaylandDesktop::Start(const std::string& path, const EnvChanges& more,
     EnvChanges env = {{"DISPLAY", std::nullopt},
                       {"WAYLAND_DISPLAY", socket_},
                       {"WAYLAND_SOCKET", std::nullopt},
-                      {"XDG_RUNTIME_DIR", runtime_}};
+                      {"XDG_RUNTIME_DIR", runtime_},
+                      {"WAYLAND_DEBUG", "client"}};
     env.insert(env.end(), more.begin(), more.end());
     std::vector<std::string> argv = {path};
     argv.insert(argv.end(), args.begin(), args.end());
@@ -1163,6 +1164,39 @@ Screenshot WaylandDesktop::WaitForScreen(Process& program,
         }
         std::this_thread::sleep_for(kPollInterval);
     }
+}
+
+void WaylandDesktop::WaitForKeyboard(Process& program, Ms timeout) {
+    // From libwayland's log of the events: "[time] wl_keyboard@3.enter(serial, wl_surface@9, ...)",
+    // and a leave after it takes the focus away again.
+    const auto focused = [&](const std::string&) {
+        std::istringstream log(program.Stderr());
+        bool on = false;
+        for (std::string line; std::getline(log, line);) {
+            const std::size_t at = line.find("] wl_keyboard@");
+            if (at == std::string::npos)
+                continue;
+            if (line.find(".enter(", at) != std::string::npos)
+                on = true;
+            else if (line.find(".leave(", at) != std::string::npos)
+                on = false;
+        }
+        return on;
+    };
+    program.WaitForStdout(focused, timeout, "the keyboard focus on the program's surface");
+}
+
+std::string WaylandDesktop::OwnOutput(const std::string& err) {
+    // libwayland's lines: "[1234.567] ..." and its "--> ..." of the requests.
+    std::istringstream lines(err);
+    std::string own;
+    for (std::string line; std::getline(lines, line);) {
+        if (line.size() > 1 && line[0] == '[' && line.find("] ", 1) != std::string::npos &&
+            line.find_first_not_of("0123456789. ", 1) == line.find(']'))
+            continue;
+        own += line + "\n";
+    }
+    return own;
 }
 
 void WaylandDesktop::Key(const std::vector<std::string>& keys) {

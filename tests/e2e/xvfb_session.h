@@ -325,9 +325,17 @@ class WaylandDesktop {
     static std::string Name(Compositor compositor);
     Compositor Which() const { return compositor_; }
 
-    // Starts the program as a Wayland client of this compositor; more is applied last.
+    // Starts the program as a Wayland client of this compositor; more is applied last. The
+    // client writes libwayland's log of its requests and events on stderr (WAYLAND_DEBUG), by
+    // which WaitForKeyboard knows when it has the keyboard; a benchmark turns it off with
+    // {"WAYLAND_DEBUG", std::nullopt}.
     Process Start(const std::string& path, const EnvChanges& more = {},
                   const std::vector<std::string>& args = {});
+    // Waits until the compositor has given the program's surface the keyboard focus: keys sent
+    // before are nobody's (the X11 tests wait for the focus in the same way).
+    void WaitForKeyboard(Process& program, Ms timeout = Ms(10000));
+    // What the program wrote on stderr, but libwayland's log.
+    static std::string OwnOutput(const std::string& err);
     // The screen once it has stayed the same over two looks and ok holds. Throws Failure on
     // timeout or when the program ends first.
     Screenshot WaitForScreen(Process& program, const std::function<bool(const Screenshot&)>& ok,
