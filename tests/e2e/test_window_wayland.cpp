@@ -168,6 +168,40 @@ TEST_P(OnEveryCompositor, TheCompositorGoneEndsWithTheLineAndOne) {
 
 INSTANTIATE_TEST_SUITE_P(Compositors, OnEveryCompositor, kRows, RowName);
 
+// --- Memory -------------------------------------------------------------------------------
+
+long StatusKiB(pid_t pid, const std::string& field) {
+    std::ifstream status("/proc/" + std::to_string(pid) + "/status");
+    for (std::string line; std::getline(status, line);)
+        if (line.rfind(field + ":", 0) == 0)
+            return std::stol(line.substr(field.size() + 1));
+    return -1;
+}
+
+// Without the memory for its buffers on a large output (a limit on the process's memory), the
+// program says so in its one line and ends with 1: never a black screen that takes keys blind.
+TEST(WaylandMemory, WithoutMemoryForThePictureItSaysSoAndEndsWithOne) {
+    XvfbSession session(3840, 2160, XvfbSession::Manager::None);
+    WaylandDesktop desktop(session);
+    // What the program takes there, its buffers (3840x2160, 4 bytes a pixel, two of them or
+    // three) among it.
+    Process measured = desktop.Start(kOdhad);
+    desktop.WaitForScreen(
+        measured, [&](const Screenshot& shot) { return MenuPointer(session, shot) == 1; },
+        "the menu");
+    desktop.WaitForKeyboard(measured);
+    const long peakKiB = StatusKiB(measured.Pid(), "VmPeak");
+    ASSERT_GT(peakKiB, 0);
+    desktop.Key({"Escape"});
+    ASSERT_EQ(measured.WaitExit(5s), 0) << measured.Report();
+    // Room for all of it but half a buffer.
+    constexpr long kBufferKiB = 3840L * 2160 * 4 / 1024;
+    const long limit = (peakKiB - kBufferKiB / 2) * 1024;
+    Process limited = desktop.Start("prlimit", {}, {"--as=" + std::to_string(limit), "--", kOdhad});
+    EXPECT_EQ(limited.WaitExit(10s), 1) << limited.Report();
+    EXPECT_EQ(WaylandDesktop::OwnOutput(limited.Stderr()), std::string(kGraphicsError) + "\n");
+}
+
 // --- Keys ---------------------------------------------------------------------------------
 
 // As on X11: Ctrl, Alt or the logo key with F11 switch nothing.
