@@ -79,11 +79,11 @@ void DrawKeyLegend() {
 
 void DrawTaskFrame() {
     SetFillStyle(SolidFill, 15);
-    Bar(36, 36, 584, 444);
+    Bar(kWorkArea.x1, kWorkArea.y1, kWorkArea.x2, kWorkArea.y2);
     SetColor(1);
     DrawPath({{38, 38}, {582, 38}, {582, 442}, {38, 442}, {38, 39}});
     DrawPath({{35, 35}, {585, 35}, {585, 445}, {35, 445}, {35, 36}});
-    Bar(36, 5, 584, 20);
+    Bar(kHeaderBar.x1, kHeaderBar.y1, kHeaderBar.x2, kHeaderBar.y2);
     SetColor(1);
     DrawPath({{36, 4}, {584, 4}, {584, 20}, {36, 20}, {36, 4}});
     DrawKeyLegend();
@@ -94,7 +94,7 @@ void DrawExerciseScreen() {
     SetFillStyle(SolidFill, 7);
     Bar(0, 0, 640, 480);
     DrawTaskFrame();
-    Bar(36, 460, 584, 475);
+    Bar(kStatusBar.x1, kStatusBar.y1, kStatusBar.x2, kStatusBar.y2);
     SetColor(1);
     DrawPath({{36, 459}, {584, 459}, {584, 475}, {36, 475}, {36, 459}});
 }

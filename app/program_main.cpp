@@ -31,49 +31,49 @@ void HaltOnGraphicsError(const ShortText<255>& resource) {
     Halt(1);
 }
 
+namespace {
+
+enum class Task { None, BarAdjust, BarEstimate, PieAdjust, PieEstimate, FractionPie, FractionBar };
+
+// The task of each roll, by kind of practice: decimal numbers and percentages roll 1 to 9,
+// fractions 1 to 11. A fraction's 4 and 5 have no task: the next pass follows at once.
+constexpr Task kDecimalOrPercentTasks[10] = {
+    Task::None,        Task::BarAdjust, Task::BarAdjust, Task::BarAdjust,   Task::BarEstimate,
+    Task::BarEstimate, Task::PieAdjust, Task::PieAdjust, Task::PieEstimate, Task::PieEstimate,
+};
+constexpr Task kFractionTasks[12] = {
+    Task::None,        Task::BarAdjust,   Task::BarAdjust,   Task::BarAdjust,
+    Task::None,        Task::None,        Task::PieAdjust,   Task::PieAdjust,
+    Task::FractionPie, Task::FractionPie, Task::FractionBar, Task::FractionBar,
+};
+
+} // namespace
+
 void DispatchTask() {
-    if (state.mode == Fractions) {
-        state.taskRoll = static_cast<int16_t>(Random(11) + 1);
-        switch (state.taskRoll) {
-        case 1:
-        case 2:
-        case 3:
-            BarAdjustTask();
-            break;
-        case 6:
-        case 7:
-            PieAdjustTask();
-            break;
-        case 8:
-        case 9:
-            FractionPieTask();
-            break;
-        case 10:
-        case 11:
-            FractionBarTask();
-            break;
-        default: // 4 and 5: no task, the next pass follows at once
-            break;
-        }
-        return;
-    }
-    state.taskRoll = static_cast<int16_t>(Random(9) + 1);
-    switch (state.taskRoll) {
-    case 1:
-    case 2:
-    case 3:
+    const bool fractions = state.mode == Fractions;
+    state.taskRoll = static_cast<int16_t>(Random(fractions ? 11 : 9) + 1);
+    // Called directly, not through a pointer: the page's build makes only direct calls ready to
+    // wait for a key.
+    switch (fractions ? kFractionTasks[state.taskRoll] : kDecimalOrPercentTasks[state.taskRoll]) {
+    case Task::BarAdjust:
         BarAdjustTask();
         break;
-    case 4:
-    case 5:
+    case Task::BarEstimate:
         BarEstimateTask();
         break;
-    case 6:
-    case 7:
+    case Task::PieAdjust:
         PieAdjustTask();
         break;
-    default:
+    case Task::PieEstimate:
         PieEstimateTask();
+        break;
+    case Task::FractionPie:
+        FractionPieTask();
+        break;
+    case Task::FractionBar:
+        FractionBarTask();
+        break;
+    case Task::None:
         break;
     }
 }

@@ -8,6 +8,22 @@
 #include <cstdlib>
 
 enum ExerciseMode : int16_t { Decimal = 1, Percent = 2, Fractions = 3, Quit = 4 };
+
+// The regions of the screen, by their two corner pixels (both included): painted by the exercise
+// screen, drawn in by the tasks and the results.
+struct ScreenRegion {
+    int x1, y1, x2, y2;
+};
+inline constexpr ScreenRegion kWorkArea{36, 36, 584, 444};
+inline constexpr ScreenRegion kHeaderBar{36, 5, 584, 20};
+inline constexpr ScreenRegion kStatusBar{36, 460, 584, 475};
+inline constexpr ScreenRegion kTargetBox{48, 48, 80, 80};
+inline constexpr ScreenRegion kTaskArea{59, 90, 580, 440};
+inline constexpr ScreenRegion kPieArea{60, 60, 580, 400};
+inline constexpr ScreenRegion kHistoryColumn{595, 36, 616, 445};
+// Where every pie of the tasks has its centre.
+inline constexpr int kPieCentreX = 300;
+inline constexpr int kPieCentreY = 250;
 enum BarShape : int16_t { BlockBar = 1, ThinBar = 2 };
 
 // An array indexed First..Last, as the program counts. An index outside is a program fault and

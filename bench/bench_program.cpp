@@ -4,8 +4,8 @@
 #include "app/program_state.h"
 #include "platform/graph.h"
 #include "platform/headless/headless.h"
-#include "platform/headless/program_driver.h"
-#include "platform/headless/soak.h"
+#include "tools/driver/program_driver.h"
+#include "tools/driver/soak.h"
 
 #include <benchmark/benchmark.h>
 

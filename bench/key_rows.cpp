@@ -10,7 +10,7 @@
 #include "app/program_main.h"
 #include "platform/graph.h"
 #include "platform/headless/headless.h"
-#include "platform/headless/program_driver.h"
+#include "tools/driver/program_driver.h"
 
 #include <cstdio>
 #include <cstdlib>

@@ -1,7 +1,8 @@
 // The least an X11 client can do to show what odhad shows: a full-screen window, and on every key
 // press the picture rows that key changes (from odhad_key_rows), scaled into an MIT-SHM image and
-// sent with XShmPutImage, one request per run of rows. The window's figures are measured against
-// it (bench_against_minimal).
+// sent with XShmPutImage, one request per run of rows. It hears the key releases too, as every
+// client must that tells a held key's repeats (presses of a key that is down) from new presses.
+// The window's figures are measured against it (bench_against_minimal).
 //     minimal_xlib <key-rows file>
 // Prints "first-present-ns <CLOCK_MONOTONIC>" on stderr once its first frame is on the screen.
 #include "bench/key_rows.h"
@@ -138,7 +139,7 @@ int main(int argc, char** argv) {
     Atom fullScreen = XInternAtom(display, "_NET_WM_STATE_FULLSCREEN", False);
     XChangeProperty(display, window, state, XA_ATOM, 32, PropModeReplace,
                     reinterpret_cast<unsigned char*>(&fullScreen), 1);
-    XSelectInput(display, window, KeyPressMask | ExposureMask);
+    XSelectInput(display, window, KeyPressMask | KeyReleaseMask | ExposureMask);
     gc = XCreateGC(display, window, 0, nullptr);
     Visual* visual = DefaultVisual(display, screen);
     image = XShmCreateImage(display, visual, static_cast<unsigned>(DefaultDepth(display, screen)),
@@ -155,6 +156,7 @@ int main(int argc, char** argv) {
     Prepare(visual);
     XMapWindow(display, window);
     std::size_t next = 0;
+    bool down[256] = {};
     for (;;) {
         XEvent event;
         XNextEvent(display, &event);
@@ -162,7 +164,11 @@ int main(int argc, char** argv) {
             putPending = false;
         } else if (event.type == Expose && event.xexpose.count == 0) {
             PaintAll();
-        } else if (event.type == KeyPress && next < rows.keys.size()) {
+        } else if (event.type == KeyRelease) {
+            down[event.xkey.keycode & 255] = false;
+        } else if (event.type == KeyPress && !down[event.xkey.keycode & 255] &&
+                   next < rows.keys.size()) {
+            down[event.xkey.keycode & 255] = true;
             ShowKey(rows.keys[next++]);
         }
     }

@@ -13,7 +13,7 @@ namespace {
 
 void EstimateTask(bool pie) {
     SetFillStyle(SolidFill, 15);
-    Bar(48, 48, 80, 80);
+    Bar(kTargetBox.x1, kTargetBox.y1, kTargetBox.x2, kTargetBox.y2);
     state.target = static_cast<int16_t>(Random(90) + 9);
     if (pie)
         DrawEstimatePie(state.target);
@@ -51,11 +51,11 @@ void DrawEstimateBar() {
 }
 
 void DrawEstimatePie(double percent) {
-    state.originX = 300;
-    state.originY = 250;
+    state.originX = kPieCentreX;
+    state.originY = kPieCentreY;
     state.pieRadius = static_cast<int16_t>(Random(80) + 100);
     SetFillStyle(SolidFill, 15);
-    Bar(59, 90, 580, 440);
+    Bar(kTaskArea.x1, kTaskArea.y1, kTaskArea.x2, kTaskArea.y2);
     DrawPieGuide();
     SetColor(1);
     PieSlice(state.originX, state.originY, 0, 360, state.pieRadius);

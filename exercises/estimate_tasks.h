@@ -7,5 +7,6 @@ void PieEstimateTask();
 // A block bar with target percent of it blue; sets the bar's geometry.
 void DrawEstimateBar();
 
-// A pie centred at (300, 250) with the guide and a blue slice of the given percentage.
+// A pie centred at (kPieCentreX, kPieCentreY) with the guide and a blue slice of the given
+// percentage.
 void DrawEstimatePie(double percent);

@@ -18,7 +18,7 @@ void ClearHeaderBar() {
 
 void ClearTargetBox() {
     SetFillStyle(SolidFill, 15);
-    Bar(48, 48, 80, 80);
+    Bar(kTargetBox.x1, kTargetBox.y1, kTargetBox.x2, kTargetBox.y2);
 }
 
 // Reads the typed fraction into numerator and denominator and shows it in blue beside the

@@ -8,24 +8,17 @@
 #include "scoring/fixed_point.h"
 #include "scoring/scoring.h"
 
-namespace {
-
-constexpr int kCentreX = 300;
-constexpr int kCentreY = 250;
-
-} // namespace
-
 int16_t PercentToAngle(double percent) {
     return static_cast<int16_t>(RoundToInteger(percent * 3.6));
 }
 
 void DrawPieGuide() {
     SetColor(4);
-    PieSlice(kCentreX, kCentreY, 0, 20, 200);
+    PieSlice(kPieCentreX, kPieCentreY, 0, 20, 200);
     // White slices over the red radii and the ends of the arc leave only the arc.
     SetColor(15);
-    PieSlice(kCentreX, kCentreY, 0, 1, 200);
-    PieSlice(kCentreX, kCentreY, 19, 21, 200);
+    PieSlice(kPieCentreX, kPieCentreY, 0, 1, 200);
+    PieSlice(kPieCentreX, kPieCentreY, 19, 21, 200);
     SetColor(4);
     MoveTo(497, 249);
     LineRel(6, 0);
@@ -37,14 +30,14 @@ void DrawPieGuide() {
 
 void PieAdjustTask() {
     SetFillStyle(SolidFill, 15);
-    Bar(48, 48, 80, 80);
-    Bar(60, 60, 580, 400);
+    Bar(kTargetBox.x1, kTargetBox.y1, kTargetBox.x2, kTargetBox.y2);
+    Bar(kPieArea.x1, kPieArea.y1, kPieArea.x2, kPieArea.y2);
     state.target = static_cast<int16_t>(Random(90) + 10);
     if (state.mode == Fractions)
         MakeFractionTarget();
     const int16_t radius = static_cast<int16_t>(Random(70) + 60);
-    state.originX = kCentreX;
-    state.originY = kCentreY;
+    state.originX = kPieCentreX;
+    state.originY = kPieCentreY;
     state.fastStep = 9;
     state.answer = static_cast<int16_t>(Random(50) + 5);
     int16_t angle = PercentToAngle(state.answer);
@@ -57,9 +50,9 @@ void PieAdjustTask() {
 
     SetColor(0);
     SetFillStyle(SolidFill, 15);
-    PieSlice(kCentreX, kCentreY, 0, 360, radius);
+    PieSlice(kPieCentreX, kPieCentreY, 0, 360, radius);
     SetFillStyle(SolidFill, 1);
-    PieSlice(kCentreX, kCentreY, 0, angle, radius);
+    PieSlice(kPieCentreX, kPieCentreY, 0, angle, radius);
 
     do {
         while (!KeyPressed()) {
@@ -96,12 +89,12 @@ void PieAdjustTask() {
         if (angle > state.previousAngle) {
             SetColor(1);
             SetFillStyle(SolidFill, 1);
-            PieSlice(kCentreX, kCentreY, state.previousAngle - 3, angle, radius - 1);
+            PieSlice(kPieCentreX, kPieCentreY, state.previousAngle - 3, angle, radius - 1);
         }
         if (angle < state.previousAngle) {
             SetColor(15);
             SetFillStyle(SolidFill, 15);
-            PieSlice(kCentreX, kCentreY, angle, state.previousAngle + 3, radius - 1);
+            PieSlice(kPieCentreX, kPieCentreY, angle, state.previousAngle + 3, radius - 1);
         }
     } while (state.key != keys::Enter && state.key != keys::Esc);
 
@@ -111,17 +104,17 @@ void PieAdjustTask() {
             // Too large: the whole slice blue, the correct part of it outlined in red.
             SetColor(1);
             SetFillStyle(SolidFill, 1);
-            PieSlice(kCentreX, kCentreY, 0, angle, radius);
+            PieSlice(kPieCentreX, kPieCentreY, 0, angle, radius);
             SetColor(4);
-            PieSlice(kCentreX, kCentreY, 0, targetAngle, radius);
+            PieSlice(kPieCentreX, kPieCentreY, 0, targetAngle, radius);
         } else {
             // Too small or exact: the missing part white with a red outline inside the circle.
             SetColor(4);
             SetFillStyle(SolidFill, 15);
-            PieSlice(kCentreX, kCentreY, 0, targetAngle, radius - 2);
+            PieSlice(kPieCentreX, kPieCentreY, 0, targetAngle, radius - 2);
             SetColor(1);
             SetFillStyle(SolidFill, 1);
-            PieSlice(kCentreX, kCentreY, 0, angle, radius);
+            PieSlice(kPieCentreX, kPieCentreY, 0, angle, radius);
         }
         ScorePercentEstimate();
     }

@@ -50,7 +50,7 @@ void FormatTargetText() {
 
 void MakeBarTarget() {
     SetFillStyle(SolidFill, 15);
-    Bar(48, 48, 80, 80);
+    Bar(kTargetBox.x1, kTargetBox.y1, kTargetBox.x2, kTargetBox.y2);
     state.target = static_cast<int16_t>(Random(90) + 10);
     if (state.mode == Fractions)
         MakeFractionTarget();
@@ -78,7 +78,7 @@ void MakeBarTarget() {
 
 void DrawEmptyBar() {
     SetFillStyle(SolidFill, 15);
-    Bar(59, 90, 580, 440);
+    Bar(kTaskArea.x1, kTaskArea.y1, kTaskArea.x2, kTaskArea.y2);
     SetFillStyle(SolidFill, 0);
     Bar(state.originX, state.originY, state.originX + state.barLength,
         state.originY + state.barHeight);

@@ -107,9 +107,10 @@ case "$(field Maintainer)" in
 esac
 depends="$(field Depends)"
 echo "   Depends: $depends"
-# The window's display libraries, and none beside them.
+# The window's display libraries, and none beside them: on X11 the X library, its MIT-SHM
+# extension and xkbcommon's key symbols; on Wayland the client library, xkbcommon and libdecor.
 for library in libx11-6 libxext6 libwayland-client0 libxkbcommon0 libdecor-0-0; do
-    grep -Eq "(^|, )$library( |,|\$)" <<<"$depends" && ok "depends on $library" ||
+    grep -Eq "(^|, )${library//./\\.}( |,|\$)" <<<"$depends" && ok "depends on $library" ||
         fail "no dependency on $library"
 done
 grep -Eqi 'sdl|libgl|libegl|gtk|qt' <<<"$depends" && fail "depends on another display library"

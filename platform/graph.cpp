@@ -105,11 +105,11 @@ void InitGraph(int16_t& graphDriver, int16_t& graphMode, std::string_view /*driv
     if (state.open)
         return;
     if (!state.driverRegistered) {
-        state.result = -3;
+        state.result = grFileNotFound;
         return;
     }
     if (graphDriver != 9 || graphMode != 2) {
-        state.result = -10;
+        state.result = grInvalidMode;
         return;
     }
     if (!BackendOpen()) {
@@ -163,11 +163,11 @@ std::string GraphErrorMsg(int16_t code) {
         return "Graphics not initialized (use InitGraph)";
     case grNotDetected:
         return "Graphics hardware not detected";
-    case -3:
+    case grFileNotFound:
         return "Device driver file not found ()";
     case grInvalidDriver:
         return "Invalid device driver file ()";
-    case -10:
+    case grInvalidMode:
         return "Invalid graphics mode for selected driver";
     case grError:
         return "Graphics error";

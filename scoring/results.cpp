@@ -29,7 +29,7 @@ void ShowResults(bool markTarget) {
     EnterIntoHistory();
 
     SetFillStyle(SolidFill, 15);
-    Bar(595, 36, 616, 445);
+    Bar(kHistoryColumn.x1, kHistoryColumn.y1, kHistoryColumn.x2, kHistoryColumn.y2);
     SetColor(1);
     MoveTo(594, 35);
     LineTo(594, 446);

@@ -1,7 +1,7 @@
 // Long soak of the whole program on the headless backend:
 //     odhad_soak [key presses per kind of practice, default 1000000] [seed]
 // Prints the figures; exits 1 when an invariant broke.
-#include "platform/headless/soak.h"
+#include "tools/driver/soak.h"
 
 #include <cstdio>
 #include <cstdlib>

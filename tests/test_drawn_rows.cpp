@@ -2,7 +2,7 @@
 // exactly the rows it writes, so that a backend that looks only at those rows shows the frame.
 #include "platform/graph.h"
 #include "platform/headless/headless.h"
-#include "platform/headless/program_driver.h"
+#include "tools/driver/program_driver.h"
 #include "platform/keyboard.h"
 
 #include <gtest/gtest.h>
@@ -10,6 +10,7 @@
 #include <cstring>
 #include <functional>
 #include <set>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -31,17 +32,18 @@ std::set<int> RowsThatDiffer(const std::vector<uint8_t>& before, const uint8_t* 
     return rows;
 }
 
+// Written to a stream: GCC 12 at -O3 warns of an overlap in a string's += of a temporary.
 std::string Describe(const std::set<int>& rows) {
-    std::string text;
+    std::ostringstream text;
     int shown = 0;
     for (int y : rows) {
         if (shown++ == 12) {
-            text += " ... (" + std::to_string(rows.size()) + " rows)";
+            text << " ... (" << rows.size() << " rows)";
             break;
         }
-        text += " " + std::to_string(y);
+        text << " " << y;
     }
-    return text.empty() ? " none" : text;
+    return rows.empty() ? " none" : text.str();
 }
 
 // A wait for a key presents what was drawn first.

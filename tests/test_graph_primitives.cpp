@@ -3,7 +3,7 @@
 #include "assets/resources.h"
 #include "platform/graph.h"
 #include "platform/headless/headless.h"
-#include "platform/headless/program_driver.h"
+#include "tools/driver/program_driver.h"
 #include "platform/keyboard.h"
 
 #include <gtest/gtest.h>

@@ -3,7 +3,7 @@
 // from the random numbers, the answer from the keys typed, and from these the deviation, the
 // cap, the count, the average, the texts and the history column.
 #include "app/program_main.h"
-#include "platform/headless/soak.h"
+#include "tools/driver/soak.h"
 #include "tests/test_support.h"
 
 #include <cstdint>

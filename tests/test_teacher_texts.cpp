@@ -7,7 +7,7 @@
 #include "exercises/estimate_tasks.h"
 #include "exercises/fraction_tasks.h"
 #include "exercises/pie_adjust_task.h"
-#include "platform/headless/soak.h"
+#include "tools/driver/soak.h"
 #include "tests/test_support.h"
 
 #include <algorithm>

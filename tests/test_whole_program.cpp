@@ -1,6 +1,6 @@
 // The whole program on the headless backend, played as a pupil plays it.
 #include "app/program_main.h"
-#include "platform/headless/soak.h"
+#include "tools/driver/soak.h"
 #include "tests/test_support.h"
 
 #include <string>

@@ -7,7 +7,7 @@
 // for) is an error, so that the pictures cannot quietly show something else.
 #include "platform/graph.h"
 #include "platform/headless/headless.h"
-#include "platform/headless/program_driver.h"
+#include "tools/driver/program_driver.h"
 #include "platform/png.h"
 
 #include <cstdio>

@@ -9,6 +9,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <string>
 #include <string_view>
 
@@ -16,15 +17,23 @@
 
 // The browser side, in backend_web.js.
 extern "C" {
-int odhad_web_open(int width, int height, const uint32_t* palette);
+int odhad_web_open(int width, int height, const uint32_t* picture);
 void odhad_web_close();
-void odhad_web_present(const uint8_t* framebuffer, const bool* rows, int first, int last);
+void odhad_web_present(const int* runs, int count);
 int odhad_web_next_key();
 void odhad_web_wait(int timeoutMs);
 void odhad_web_console_line(const char* text, int length);
 }
 
 namespace {
+
+// The picture as the canvas takes it (RGBA bytes in memory, 0xAABBGGRR as a word on the page's
+// little-endian machines), converted here, and the frame it shows.
+uint32_t picture[ScreenWidth * ScreenHeight];
+uint8_t shown[ScreenWidth * ScreenHeight];
+uint32_t colours[16];
+// Runs of changed rows for the page to put: a first and a last row each.
+int runs[ScreenHeight][2];
 
 // Moves the codes typed so far into the keyboard buffer, as many as it holds; the rest wait in
 // the page's queue for the next pump.
@@ -107,7 +116,13 @@ extern "C" EMSCRIPTEN_KEEPALIVE int odhad_web_full_screen_key(const char* key, i
 }
 
 bool BackendOpen() {
-    return odhad_web_open(ScreenWidth, ScreenHeight, kPalette) != 0;
+    for (int i = 0; i < 16; ++i) {
+        const uint32_t rgb = kPalette[i];
+        colours[i] = 0xFF000000u | (rgb & 0xFF) << 16 | (rgb & 0xFF00) | (rgb >> 16 & 0xFF);
+    }
+    // Nothing shown yet: every row of the first frame differs.
+    std::memset(shown, 0xFF, sizeof shown);
+    return odhad_web_open(ScreenWidth, ScreenHeight, picture) != 0;
 }
 
 void BackendClose() {
@@ -115,7 +130,29 @@ void BackendClose() {
 }
 
 void BackendPresent(const uint8_t* framebuffer, const DrawnRows& drawn) {
-    odhad_web_present(framebuffer, drawn.row, drawn.first, drawn.last);
+    // The drawn rows that changed, converted; rows a few apart go in one run, as a put costs more
+    // than a few unchanged rows.
+    int count = 0;
+    for (int y = drawn.first; y <= drawn.last; ++y) {
+        if (!drawn.row[y])
+            continue;
+        const uint8_t* now = framebuffer + y * ScreenWidth;
+        uint8_t* was = shown + y * ScreenWidth;
+        if (std::memcmp(now, was, ScreenWidth) == 0)
+            continue;
+        std::memcpy(was, now, ScreenWidth);
+        uint32_t* out = picture + y * ScreenWidth;
+        for (int x = 0; x < ScreenWidth; ++x)
+            out[x] = colours[now[x] & 15];
+        if (count > 0 && y - runs[count - 1][1] <= 8) {
+            runs[count - 1][1] = y;
+        } else {
+            runs[count][0] = runs[count][1] = y;
+            ++count;
+        }
+    }
+    if (count > 0)
+        odhad_web_present(&runs[0][0], count);
 }
 
 void BackendPump(int timeoutMs) {

@@ -7,10 +7,7 @@ mergeInto(LibraryManager.library, {
   $OdhadWeb: {
     canvas: null,
     context: null,
-    image: null,
-    pixels: null, // the image's pixels, one 32-bit word each
-    palette: null, // colour number to such a word
-    size: 0,
+    image: null, // the program's picture, in its memory
     queue: [],
     wake: null, // ends the current wait early
     waiting: false,
@@ -114,7 +111,9 @@ mergeInto(LibraryManager.library, {
   },
 
   odhad_web_open__deps: ['$OdhadWeb'],
-  odhad_web_open: function(width, height, palette) {
+  // picture: the width x height RGBA picture in the program's memory, which the canvas reads
+  // directly (the memory never grows, so the view stays valid).
+  odhad_web_open: function(width, height, picture) {
     if (typeof document == 'undefined') return 0;
     var canvas = Module['canvas'] || document.getElementById('screen');
     var context = canvas && canvas.getContext ? canvas.getContext('2d') : null;
@@ -124,16 +123,7 @@ mergeInto(LibraryManager.library, {
     var o = OdhadWeb;
     o.canvas = canvas;
     o.context = context;
-    o.size = width * height;
-    o.image = context.createImageData(width, height);
-    o.pixels = new Uint32Array(o.image.data.buffer);
-    // Byte by byte, so that the words come out right whatever the machine's byte order.
-    var bytes = new Uint8Array(64);
-    for (var i = 0; i < 16; i++) {
-      var rgb = HEAPU32[(palette >> 2) + i];
-      bytes.set([(rgb >> 16) & 255, (rgb >> 8) & 255, rgb & 255, 255], 4 * i);
-    }
-    o.palette = new Uint32Array(bytes.buffer);
+    o.image = new ImageData(new Uint8ClampedArray(HEAPU8.buffer, picture, width * height * 4), width, height);
     o.queue.length = 0;
     o.listen(false);
     o.listen(true);
@@ -147,34 +137,17 @@ mergeInto(LibraryManager.library, {
     OdhadWeb.queue.length = 0;
   },
 
-  // Converts the drawn rows (rows[y] for y in first..last) into the image and puts on the canvas
-  // only those whose pixels changed, each run of them as one rectangle: a key changes a few rows,
-  // and converting or putting the whole picture would cost the page far more than the program.
+  // Puts the rows that changed on the canvas: runs holds count pairs of a first and a last row,
+  // which the program has converted in the picture already. A key changes a few rows; putting the
+  // whole picture each time would cost the page far more than the program.
   odhad_web_present__deps: ['$OdhadWeb'],
-  odhad_web_present: function(framebuffer, rows, first, last) {
+  odhad_web_present: function(runs, count) {
     var o = OdhadWeb;
     if (!o.context) return;
-    var pixels = o.pixels, palette = o.palette, heap = HEAPU8, width = o.canvas.width;
-    var runStart = -1, runEnd = -1;
-    for (var y = first; y <= last + 1; y++) {
-      var changed = false;
-      if (y <= last && heap[rows + y]) {
-        for (var i = y * width, end = i + width; i < end; i++) {
-          var colour = palette[heap[framebuffer + i] & 15];
-          if (pixels[i] !== colour) {
-            pixels[i] = colour;
-            changed = true;
-          }
-        }
-      }
-      // Rows a few apart go in one rectangle: a call costs more than a few unchanged rows.
-      if (runStart >= 0 && (y > last || (changed && y - runEnd > 8))) {
-        o.context.putImageData(o.image, 0, 0, 0, runStart, width, runEnd - runStart + 1);
-        runStart = -1;
-      }
-      if (!changed) continue;
-      if (runStart < 0) runStart = y;
-      runEnd = y;
+    var width = o.image.width;
+    for (var i = 0; i < count; i++) {
+      var first = HEAP32[(runs >> 2) + 2 * i], last = HEAP32[(runs >> 2) + 2 * i + 1];
+      o.context.putImageData(o.image, 0, 0, 0, first, width, last - first + 1);
     }
     o.frames++;
   },

@@ -28,10 +28,10 @@ add_custom_command(
           -DCMAKE_BUILD_TYPE=Release
   COMMENT "Configuring the browser version in ${ODHAD_WEB_DIR}"
   VERBATIM)
-# A build tool started from a custom command gets no share of the outer one's jobs.
-cmake_host_system_information(RESULT ODHAD_WEB_JOBS QUERY NUMBER_OF_LOGICAL_CORES)
+include(${CMAKE_SOURCE_DIR}/cmake/inner_build.cmake)
+odhad_inner_build_command(ODHAD_WEB_BUILD ${ODHAD_WEB_DIR})
 add_custom_target(odhad_web
-  COMMAND ${CMAKE_COMMAND} --build ${ODHAD_WEB_DIR} --parallel ${ODHAD_WEB_JOBS}
+  COMMAND ${ODHAD_WEB_BUILD}
   DEPENDS ${ODHAD_WEB_DIR}/CMakeCache.txt
   BYPRODUCTS ${ODHAD_WEB_HTML}
   COMMENT "Building the browser version ${ODHAD_WEB_HTML}"

@@ -40,6 +40,9 @@ target_link_options(odhad_page PRIVATE
   # The program's blocking key loops unwind to the browser while they wait.
   -sASYNCIFY
   -sASYNCIFY_IMPORTS=odhad_web_wait
+  # Waits are reached by direct calls only (the key loops call the key wait): no function that is
+  # called through a pointer is made ready to unwind, which keeps the drawing as fast as without.
+  -sASYNCIFY_IGNORE_INDIRECT=1
   # The end of main is the end of the program, which the page then reports.
   -sEXIT_RUNTIME=1
   -sENVIRONMENT=web

@@ -59,10 +59,10 @@ add_custom_command(
           -DCMAKE_BUILD_TYPE=Release -DODHAD_WIN32_ICON=${ODHAD_WINDOWS_ICON}
   COMMENT "Configuring the Windows program in ${ODHAD_WINDOWS_DIR}"
   VERBATIM)
-# A build tool started from a custom command gets no share of the outer one's jobs.
-cmake_host_system_information(RESULT ODHAD_WINDOWS_JOBS QUERY NUMBER_OF_LOGICAL_CORES)
+include(${CMAKE_SOURCE_DIR}/cmake/inner_build.cmake)
+odhad_inner_build_command(ODHAD_WINDOWS_BUILD ${ODHAD_WINDOWS_DIR})
 add_custom_target(odhad_windows
-  COMMAND ${CMAKE_COMMAND} --build ${ODHAD_WINDOWS_DIR} --parallel ${ODHAD_WINDOWS_JOBS}
+  COMMAND ${ODHAD_WINDOWS_BUILD}
   DEPENDS ${ODHAD_WINDOWS_DIR}/CMakeCache.txt ${ODHAD_WINDOWS_ICON}
   BYPRODUCTS ${ODHAD_WINDOWS_EXE} ${ODHAD_WINDOWS_PROBE} ${ODHAD_WINDOWS_ZIP}
   COMMENT "Building the Windows program ${ODHAD_WINDOWS_EXE}"

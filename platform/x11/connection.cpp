@@ -22,15 +22,15 @@ namespace {
 
 State state;
 
+// The X library's own handler, kept once for the errors that are faults.
 int (*defaultErrorHandler)(Display*, XErrorEvent*) = nullptr;
-int ignoring = 0;
 
 // Errors about another client's window are no fault of ours: the window manager's frame, or its
 // check window, can be gone by the time a request about it arrives. The program's own window
 // destroyed by another client ends the program as a close request does. Any other error is a
 // fault, and goes to the X library's default (its message, and exit 1).
 int ToleratedError(Display* display, XErrorEvent* error) {
-    if (ignoring > 0)
+    if (state.ignoringErrors > 0)
         return 0;
     if (state.window != 0 && error->resourceid == state.window &&
         (error->error_code == BadWindow || error->error_code == BadDrawable)) {
@@ -151,12 +151,12 @@ int64_t NowMs() {
 
 void IgnoreErrorsBegin() {
     XSync(state.display, False);
-    ++ignoring;
+    ++state.ignoringErrors;
 }
 
 void IgnoreErrorsEnd() {
     XSync(state.display, False);
-    --ignoring;
+    --state.ignoringErrors;
 }
 
 bool Open() {

@@ -39,10 +39,9 @@ uint32_t Pixel(uint32_t rgb) {
                                  ((rgb & 255) << Shift(visual->blue_mask)));
 }
 
-// Whether the server attached the segment; an error (a server on another machine) says no.
-bool attachFailed = false;
+// An error of the attachment (a server on another machine) says that it cannot be shared.
 int NoteAttachError(Display*, XErrorEvent*) {
-    attachFailed = true;
+    S().attachFailed = true;
     return 0;
 }
 
@@ -105,12 +104,12 @@ bool MakeSharedImage(int width, int height) {
     p.image->data = p.segment.shmaddr;
     p.segment.readOnly = True;
     XSync(s.display, False);
-    attachFailed = false;
+    s.attachFailed = false;
     auto* previous = XSetErrorHandler(NoteAttachError);
     XShmAttach(s.display, &p.segment);
     XSync(s.display, False);
     XSetErrorHandler(previous);
-    if (attachFailed) {
+    if (s.attachFailed) {
         shmdt(p.segment.shmaddr);
         p.image->data = nullptr;
         XDestroyImage(p.image);

@@ -109,8 +109,12 @@ struct State {
     // The window's size as the server last told it.
     int width = 0;
     int height = 0;
-    // Another client destroyed the window.
+    // Another client destroyed the window, or the connection broke.
     bool gone = false;
+    // Requests whose errors pass are being made (IgnoreErrorsBegin), how deep.
+    int ignoringErrors = 0;
+    // The server refused to attach the shared image's segment (a server on another machine).
+    bool attachFailed = false;
     // What F11 chose: the picture on the whole screen, or in a window.
     bool fullScreen = true;
     // A window placed before its frame's size was known, to be placed again once it is.

@@ -301,8 +301,11 @@ int MeasureWayland(char** argv, int rounds) {
 }
 
 void Print(const char* what, double odhad, double minimal, const char* unit) {
-    std::printf("  %-34s %10.1f %s %10.1f %s %8.2fx\n", what, odhad, unit, minimal, unit,
-                minimal > 0 ? odhad / minimal : 0.0);
+    if (minimal > 0.05)
+        std::printf("  %-34s %10.1f %s %10.1f %s %8.2fx\n", what, odhad, unit, minimal, unit,
+                    odhad / minimal);
+    else
+        std::printf("  %-34s %10.1f %s %10.1f %s        -\n", what, odhad, unit, minimal, unit);
 }
 
 } // namespace

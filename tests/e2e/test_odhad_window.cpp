@@ -2,7 +2,7 @@
 // screenshots compared with what the headless backend renders for the same keys and seed.
 #include "app/program_state.h"
 #include "platform/headless/headless.h"
-#include "platform/headless/program_driver.h"
+#include "tools/driver/program_driver.h"
 #include "platform/palette.h"
 #include "tests/e2e/window_checks.h"
 #include "tests/e2e/xvfb_session.h"

@@ -110,6 +110,24 @@ INSTANTIATE_TEST_SUITE_P(
                std::to_string(info.param.height);
     });
 
+// A server that shares no memory with its clients (one on another machine, or without MIT-SHM):
+// the same picture, sent over the connection.
+TEST(FullScreenPictureWithoutSharedMemory, IsTheDrawnFramePixelExact) {
+    XvfbSession session(1280, 1024, XvfbSession::Manager::Openbox, XvfbSession::Size::Fixed,
+                        {"-extension", "MIT-SHM"});
+    ASSERT_EQ(session.Tool({"xdpyinfo", "-queryExtensions"}).out.find("MIT-SHM"), std::string::npos)
+        << "the server still has MIT-SHM";
+    TempDir dir;
+    App app = LaunchProbe(session, dir);
+    const std::vector<uint32_t> drawn = Colours(ReadFrame(dir));
+    const PictureFit fit = PictureFit::Within(session.Screen());
+    EXPECT_TRUE(ShowsExactly(session.TakeScreenshot(), fit, drawn, session.Screen()));
+    app.Key("Down");
+    app.Key("Escape");
+    EXPECT_EQ(app.WaitExit(5s), 0);
+    EXPECT_EQ(app.Proc().Stdout(), "0\n80\n27\n");
+}
+
 struct WindowCase {
     int width;
     int height;

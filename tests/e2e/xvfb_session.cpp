@@ -588,7 +588,8 @@ Screenshot App::WaitForScreen(const std::function<bool(const Screenshot&)>& ok, 
 
 // --- XvfbSession -----------------------------------------------------------------------------
 
-XvfbSession::XvfbSession(int width, int height, Manager manager, Size size)
+XvfbSession::XvfbSession(int width, int height, Manager manager, Size size,
+                         const std::vector<std::string>& serverOptions)
     : width_(width), height_(height) {
     const std::pair<const char*, const char*> tools[] = {
         {"Xvfb", "xvfb"},          {"openbox", "openbox"}, {"xdotool", "xdotool"},
@@ -604,7 +605,9 @@ XvfbSession::XvfbSession(int width, int height, Manager manager, Size size)
 
     std::string screen = std::to_string(width) + "x" + std::to_string(height) + "x24";
     if (size == Size::Fixed) {
-        display_ = StartServer(xvfb_, {"Xvfb", "-screen", "0", screen, "-br"}, "xvfb.log", {});
+        std::vector<std::string> argv = {"Xvfb", "-screen", "0", screen, "-br"};
+        argv.insert(argv.end(), serverOptions.begin(), serverOptions.end());
+        display_ = StartServer(xvfb_, argv, "xvfb.log", {});
     } else {
         // Xvfb's screen cannot change its size; a nested Xephyr's can, with xrandr -s.
         if (!OnPath("Xephyr") || !OnPath("xrandr"))

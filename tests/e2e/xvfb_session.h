@@ -235,7 +235,9 @@ class XvfbSession {
     // projector's resolution.
     enum class Manager { Openbox, None };
     enum class Size { Fixed, Resizable };
-    XvfbSession(int width, int height, Manager manager = Manager::Openbox, Size size = Size::Fixed);
+    // serverOptions follow the display server's own (Xvfb's "-extension MIT-SHM", say).
+    XvfbSession(int width, int height, Manager manager = Manager::Openbox, Size size = Size::Fixed,
+                const std::vector<std::string>& serverOptions = {});
     ~XvfbSession();
     XvfbSession(const XvfbSession&) = delete;
     XvfbSession& operator=(const XvfbSession&) = delete;

@@ -13,13 +13,13 @@ import {
   difference,
   fileUrl,
   htmlPath,
-  launch,
   launchProfile,
   press,
   referenceScreens,
   setting,
   settle,
   startProgram,
+  useBrowser,
   waitFor,
   waitForMenu,
   waitForPicture,
@@ -165,16 +165,14 @@ async function start(context, url) {
 }
 
 describe('the folder for a web server', () => {
-  let browser;
+  const session = useBrowser();
   let server;
   let reference;
   before(async () => {
     reference = referenceScreens(SEED);
-    browser = await launch();
     server = await startServer(appDir);
   });
   after(async () => {
-    await browser?.close();
     await server?.close();
   });
 
@@ -292,7 +290,7 @@ describe('the folder for a web server', () => {
   ]) {
     it(`plays with no network after one visit, ${how}`, async () => {
       server.cacheControl = cacheControl;
-      const context = await browser.newContext();
+      const context = await session.browser.newContext();
       const url = `${server.url}?seed=${SEED}`;
       let page = await start(context, url);
       await waitForKept(page, appDir, server, 'the page to be kept');
@@ -328,7 +326,7 @@ describe('the folder for a web server', () => {
     const newer = changedBuild('app-newer', 'Odhad – nová verze');
     assert.notEqual(buildVersion(newer), buildVersion(appDir));
     server.root = appDir;
-    const context = await browser.newContext();
+    const context = await session.browser.newContext();
     try {
       await keepFirstBuild(context);
 
@@ -367,7 +365,7 @@ describe('the folder for a web server', () => {
     fs.cpSync(appDir, half, { recursive: true });
     fs.copyFileSync(path.join(newer, 'sw.js'), path.join(half, 'sw.js'));
     server.root = appDir;
-    const context = await browser.newContext();
+    const context = await session.browser.newContext();
     try {
       await keepFirstBuild(context);
 
@@ -418,7 +416,7 @@ describe('the folder for a web server', () => {
     ['fraction practice', ['ArrowDown', 'ArrowDown', 'Enter', 'ArrowLeft', 'ArrowDown', 'Enter', 'Escape']],
   ]) {
     it(`shows the screens of odhad.html for the same keys: ${what}`, async () => {
-      const context = await browser.newContext();
+      const context = await session.browser.newContext();
       const served = await start(context, `${server.url}?seed=${SEED}`);
       const file = await start(context, fileUrl(`?seed=${SEED}`));
       await waitForMenu(served, 1);

@@ -39,8 +39,10 @@ add_custom_target(odhad_web_test_modules
   DEPENDS ${ODHAD_WEB_TESTS_DIR}/node_modules/.package-lock.json)
 
 # Whatever ctest runs, the page, the reference tool and the test modules are up to date first.
+# With a job for every core (the inner build shares them).
+cmake_host_system_information(RESULT ODHAD_TEST_BUILD_JOBS QUERY NUMBER_OF_LOGICAL_CORES)
 add_test(NAME web.prepare
-         COMMAND ${CMAKE_COMMAND} --build ${CMAKE_BINARY_DIR}
+         COMMAND ${CMAKE_COMMAND} --build ${CMAKE_BINARY_DIR} --parallel ${ODHAD_TEST_BUILD_JOBS}
                  --target odhad_web odhad_web_app odhad_web_reference odhad_web_test_modules)
 set_tests_properties(web.prepare PROPERTIES FIXTURES_SETUP odhad_web LABELS web TIMEOUT 900)
 

@@ -4,7 +4,7 @@ import assert from 'node:assert/strict';
 import fs from 'node:fs';
 import http from 'node:http';
 import { fileURLToPath } from 'node:url';
-import { after, before, describe, it } from 'node:test';
+import { describe, it } from 'node:test';
 
 import {
   box,
@@ -15,7 +15,6 @@ import {
   fileUrl,
   htmlPath,
   keyCodes,
-  launch,
   launchWindowed,
   openPage,
   overlap,
@@ -24,6 +23,7 @@ import {
   referenceScreen,
   settle,
   takeCodes,
+  useBrowser,
   waitFor,
   waitForMenu,
   waitForPicture,
@@ -79,16 +79,10 @@ function expectedHelp() {
 }
 
 describe('the page', () => {
-  let browser;
-  before(async () => {
-    browser = await launch();
-  });
-  after(async () => {
-    await browser?.close();
-  });
+  const session = useBrowser();
 
   it('is a Czech page titled Odhad that loads nothing but itself', async () => {
-    const context = await browser.newContext();
+    const context = await session.browser.newContext();
     const page = await context.newPage();
     const requests = [];
     page.on('request', (request) => requests.push(request.url()));
@@ -115,7 +109,7 @@ describe('the page', () => {
     });
     await new Promise((resolve) => server.listen(0, '127.0.0.1', resolve));
     try {
-      const page = await openPage(browser, { url: `http://127.0.0.1:${server.address().port}/odhad.html` });
+      const page = await openPage(session.browser, { url: `http://127.0.0.1:${server.address().port}/odhad.html` });
       await waitForMenu(page, 1);
       await press(page, 'ArrowDown');
       await waitForMenu(page, 2);
@@ -127,7 +121,7 @@ describe('the page', () => {
   });
 
   it('says that the program ended with an error, and why, when it cannot draw', async () => {
-    const page = await browser.newPage();
+    const page = await session.browser.newPage();
     await page.addInitScript(() => {
       HTMLCanvasElement.prototype.getContext = () => null;
     });
@@ -146,13 +140,13 @@ describe('the page', () => {
   });
 
   it('has the keyboard focus on the picture from the start', async () => {
-    const page = await openPage(browser);
+    const page = await openPage(session.browser);
     assert.equal(await page.evaluate(() => document.activeElement && document.activeElement.id), 'screen');
     await page.close();
   });
 
   it('takes the keys the program acts on, and leaves every other key to the browser', async () => {
-    const page = await openPage(browser);
+    const page = await openPage(session.browser);
     await waitForMenu(page, 1);
     await page.evaluate(() => {
       window.seen = [];
@@ -175,7 +169,7 @@ describe('the page', () => {
   });
 
   it('turns key presses into the codes of the program', async () => {
-    const page = await openPage(browser);
+    const page = await openPage(session.browser);
     const codes = (event) => page.evaluate((e) => {
       if (e.altGraph) e.getModifierState = (name) => name === 'AltGraph';
       return Module.odhad.codesFor(e);
@@ -264,7 +258,7 @@ describe('the page', () => {
   it('gives the codes of the key cases that every backend runs, and keeps from the browser what it takes', async () => {
     const cases = readKeyCases();
     assert.ok(cases.length > 0);
-    const page = await openPage(browser);
+    const page = await openPage(session.browser);
     await waitForMenu(page, 1);
     // The program hears nothing of these keys: only their codes and the browser's part are read.
     const limit = await page.evaluate(() => Module.odhad.queueLimit);
@@ -303,7 +297,7 @@ describe('the page', () => {
 
   it('scores a held Enter once, and moves on from the results with the space bar', async () => {
     const seed = BAR_ADJUST_SEED;
-    const page = await openPage(browser, { url: fileUrl(`?seed=${seed}`) });
+    const page = await openPage(session.browser, { url: fileUrl(`?seed=${seed}`) });
     await waitForMenu(page, 1);
     await press(page, 'ArrowDown', 'Enter');
     const { down, enter } = keyCodes;
@@ -323,7 +317,7 @@ describe('the page', () => {
   });
 
   it('repeats a held key', async () => {
-    const page = await openPage(browser);
+    const page = await openPage(session.browser);
     await waitForMenu(page, 1);
     await page.keyboard.down('ArrowDown');
     await page.keyboard.down('ArrowDown'); // a repeat of the held key
@@ -333,7 +327,7 @@ describe('the page', () => {
   });
 
   it('leaves a task for the menu on a held Esc, and the program goes on', async () => {
-    const page = await openPage(browser);
+    const page = await openPage(session.browser);
     await waitForMenu(page, 1);
     await press(page, 'Enter');
     await page.keyboard.down('Escape');
@@ -350,7 +344,7 @@ describe('the page', () => {
 
   it('types the digits of the number row on a Czech layout, with Shift, and from the keypad', async () => {
     const seed = BAR_ESTIMATE_SEED;
-    const page = await openPage(browser, { url: fileUrl(`?seed=${seed}`) });
+    const page = await openPage(session.browser, { url: fileUrl(`?seed=${seed}`) });
     await waitForMenu(page, 1);
     await press(page, 'ArrowDown', 'Enter');
     const { down, enter, backspace, text } = keyCodes;
@@ -376,7 +370,7 @@ describe('the page', () => {
 
   it('loses no key typed while the program was busy', async () => {
     const seed = BAR_ADJUST_SEED;
-    const page = await openPage(browser, { url: fileUrl(`?seed=${seed}`) });
+    const page = await openPage(session.browser, { url: fileUrl(`?seed=${seed}`) });
     await waitForMenu(page, 1);
     await press(page, 'ArrowDown', 'Enter');
     // All typed before the program runs again, as if it were busy: 600 codes, more than its key
@@ -396,7 +390,7 @@ describe('the page', () => {
   });
 
   it('waits with no timer, and resumes for a key, a resize, full screen and visibility', async () => {
-    const page = await openPage(browser);
+    const page = await openPage(session.browser);
     await waitForMenu(page, 1);
     await settle(page);
     const waits = () => page.evaluate(() => Module.odhad.waits);
@@ -423,7 +417,7 @@ describe('the page', () => {
   });
 
   it('hides the mouse pointer over the picture after a key, and shows it when the mouse moves', async () => {
-    const page = await openPage(browser);
+    const page = await openPage(session.browser);
     await waitForMenu(page, 1);
     const cursor = () => page.evaluate(() => getComputedStyle(document.getElementById('screen')).cursor);
     await page.mouse.move(400, 300);
@@ -436,12 +430,12 @@ describe('the page', () => {
   });
 
   it('names the picture, and says in Czech without JavaScript that it needs it', async () => {
-    const page = await openPage(browser);
+    const page = await openPage(session.browser);
     const name = 'Odhad – procvičování desetinných čísel, procent a zlomků';
     assert.equal(await page.getByRole('application', { name, exact: true }).count(), 1);
     await page.close();
 
-    const context = await browser.newContext({ javaScriptEnabled: false });
+    const context = await session.browser.newContext({ javaScriptEnabled: false });
     const bare = await context.newPage();
     await bare.goto(fileUrl());
     const notice = bare.locator('#noscript');
@@ -456,7 +450,7 @@ describe('the page', () => {
   for (const [viewport, column] of [[{ width: 1200, height: 600 }, 0], [{ width: 500, height: 900 }, 0],
     [{ width: 1024, height: 768 }, 60]]) {
     it(`fills a ${viewport.width}x${viewport.height} window at 4:3${column ? ' beside the corner buttons' : ''}, centred, with sharp pixels`, async () => {
-      const page = await openPage(browser, { viewport });
+      const page = await openPage(session.browser, { viewport });
       const box = await page.evaluate(() => {
         const r = document.getElementById('screen').getBoundingClientRect();
         return { x: r.x, y: r.y, width: r.width, height: r.height };
@@ -486,7 +480,7 @@ describe('the page', () => {
     [{ width: 1279, height: 1024 }, { x: 0, y: 62, width: 1279, height: 959 }],
   ]) {
     it(`places the picture in a ${viewport.width}x${viewport.height} window at the size the window backend gives it`, async () => {
-      const page = await openPage(browser, { viewport });
+      const page = await openPage(session.browser, { viewport });
       const box = await page.evaluate(() => {
         const r = document.getElementById('screen').getBoundingClientRect();
         return { x: r.x, y: r.y, width: r.width, height: r.height };
@@ -497,7 +491,7 @@ describe('the page', () => {
   }
 
   it('doubles the picture in a 1920x1080 window, centred on black, every pixel a 2x2 square of its colour', async () => {
-    const page = await openPage(browser, { viewport: { width: 1920, height: 1080 } });
+    const page = await openPage(session.browser, { viewport: { width: 1920, height: 1080 } });
     await waitForMenu(page, 1);
     const box = await page.evaluate(() => {
       const r = document.getElementById('screen').getBoundingClientRect();
@@ -537,7 +531,7 @@ describe('the page', () => {
   // A key changes a few rows; converting and putting the whole picture each time would cost the
   // page many times what the program costs.
   it('puts on the canvas only the rows that a key changed, and the picture stays exact', async () => {
-    const page = await openPage(browser, { url: fileUrl('?seed=3') });
+    const page = await openPage(session.browser, { url: fileUrl('?seed=3') });
     await waitForMenu(page, 1);
     await page.evaluate(() => {
       const context = document.getElementById('screen').getContext('2d');
@@ -563,7 +557,7 @@ describe('the page', () => {
   });
 
   it('goes full screen with F11 and with its button, and Esc still reaches the program there', async () => {
-    const page = await openPage(browser);
+    const page = await openPage(session.browser);
     await waitForMenu(page, 1);
     // The page asks the browser to leave Esc to it while in full screen.
     await page.evaluate(() => {
@@ -616,7 +610,7 @@ describe('the page', () => {
   });
 
   it('switches full screen as the key policy says: F11 alone, once while held, not with Ctrl, Alt, the logo key or AltGr', async () => {
-    const page = await openPage(browser);
+    const page = await openPage(session.browser);
     await waitForMenu(page, 1);
     // Each request of the page's to switch, whether the browser grants it or not (these key
     // events are the page's own, which the browser lets switch nothing).
@@ -652,7 +646,7 @@ describe('the page', () => {
   });
 
   it('reaches its corner buttons with Tab in their order, shows the focus, and presses them with Enter and the space bar', async () => {
-    const page = await openPage(browser, { viewport: { width: 1366, height: 768 } });
+    const page = await openPage(session.browser, { viewport: { width: 1366, height: 768 } });
     await waitForMenu(page, 1);
     await recordCodes(page);
     const focused = () => page.evaluate(() => document.activeElement && document.activeElement.id);
@@ -730,7 +724,7 @@ describe('the page', () => {
     { width: 1366, height: 768 }, { width: 1920, height: 1080 }, { width: 1280, height: 720 },
     { width: 820, height: 1180 }]) {
     it(`keeps the corner buttons off the picture in a ${viewport.width}x${viewport.height} window, the pad shown or hidden, and in full screen`, async () => {
-      const page = await openPage(browser, { viewport });
+      const page = await openPage(session.browser, { viewport });
       await waitForMenu(page, 1);
       // A change of the picture's area is laid out by the next frame.
       const laidOut = () => page.evaluate(() => new Promise((resolve) => requestAnimationFrame(() => requestAnimationFrame(resolve))));
@@ -765,7 +759,7 @@ describe('the page', () => {
   }
 
   it('draws the picture again when the browser gives back a canvas it had dropped', async () => {
-    const page = await openPage(browser);
+    const page = await openPage(session.browser);
     await waitForMenu(page, 1);
     await settle(page);
     const before = await canvasPixels(page);
@@ -784,7 +778,7 @@ describe('the page', () => {
   });
 
   it("is the page's part of the help, over the picture, and keys stay with it while it is open", async () => {
-    const page = await openPage(browser);
+    const page = await openPage(session.browser);
     await waitForMenu(page, 1);
     const before = await canvasPixels(page);
     const helpOpen = () => page.evaluate(() => document.getElementById('help').open);
@@ -819,7 +813,7 @@ describe('the page', () => {
   });
 
   it('names in its help the buttons, the keys and the end screen as the page shows them', async () => {
-    const page = await openPage(browser);
+    const page = await openPage(session.browser);
     await waitForMenu(page, 1);
     const help = await page.evaluate(() => document.getElementById('help-text').textContent.replace(/\s+/g, ' '));
     const label = (selector) => page.evaluate((s) => document.querySelector(s).textContent.trim(), selector);
@@ -848,26 +842,20 @@ describe('the page', () => {
 });
 
 describe('the page in a browser window, with keys from a keyboard', () => {
-  let windowed;
-  before(async () => {
-    windowed = await launchWindowed();
-  });
-  after(async () => {
-    await windowed?.close();
-  });
+  const session = useBrowser(launchWindowed);
 
   it('reloads with F5, and gives Tab to the browser', async () => {
-    const page = await openPage(windowed.browser);
+    const page = await openPage(session.browser.browser);
     await waitForMenu(page, 1);
     await page.evaluate(() => (window.before = true));
-    windowed.keys('F5');
+    session.browser.keys('F5');
     await waitFor(() => page.evaluate(() => !window.before).catch(() => false), { what: 'F5 to reload the page' });
     await waitForProgram(page);
     await waitForMenu(page, 1);
     // Tab moves the focus on, to the corner buttons and then out of the page; a click on the
     // picture brings it back.
     assert.equal(await page.evaluate(() => document.activeElement.id), 'screen');
-    windowed.keys('Tab');
+    session.browser.keys('Tab');
     await waitFor(() => page.evaluate(() => document.activeElement.id !== 'screen' || !document.hasFocus()), {
       what: 'Tab to take the focus from the picture',
     });

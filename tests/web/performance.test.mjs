@@ -2,9 +2,9 @@
 // figures are printed; ODHAD_IDLE_SECONDS sets the measuring time (10 s unless told).
 import assert from 'node:assert/strict';
 import fs from 'node:fs';
-import { after, before, describe, it } from 'node:test';
+import { describe, it } from 'node:test';
 
-import { fileUrl, htmlPath, launch, openPage, press, settle, waitForMenu } from './support.mjs';
+import { fileUrl, htmlPath, openPage, press, settle, useBrowser, waitForMenu } from './support.mjs';
 
 const MAX_BYTES = 400 * 1024;
 const MAX_SHARE = 0.03; // of one core: far above what a sleeping page costs, far below a spinning one
@@ -44,13 +44,7 @@ function percent(share) {
 }
 
 describe('the cost of the page', () => {
-  let browser;
-  before(async () => {
-    browser = await launch();
-  });
-  after(async () => {
-    await browser?.close();
-  });
+  const session = useBrowser();
 
   it(`is one file below ${MAX_BYTES / 1024} KB`, () => {
     const bytes = fs.statSync(htmlPath).size;
@@ -66,7 +60,7 @@ describe('the cost of the page', () => {
                                      ['a typed answer', 28, ['ArrowDown', 'Enter', 'Digit4']],
                                      ['the results', 32, ['ArrowDown', 'Enter', 'Enter']]]) {
     it(`sleeps with no timer while ${where} waits for a key`, async () => {
-      const page = await openPage(browser, { url: fileUrl(`?seed=${seed}`) });
+      const page = await openPage(session.browser, { url: fileUrl(`?seed=${seed}`) });
       await waitForMenu(page, 1);
       await press(page, ...keys);
       await settle(page);

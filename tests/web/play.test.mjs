@@ -1,7 +1,7 @@
 // A pupil at the page opened from a file: attempts played to their results in each
 // kind of practice, back to the menu with Esc, the end of the program and a new start.
 import assert from 'node:assert/strict';
-import { after, before, describe, it } from 'node:test';
+import { describe, it } from 'node:test';
 
 import {
   BLACK,
@@ -10,10 +10,10 @@ import {
   countColour,
   fileUrl,
   isMenu,
-  launch,
   openPage,
   press,
   type,
+  useBrowser,
   waitFor,
   waitForMenu,
   waitForProgram,
@@ -67,17 +67,11 @@ async function endShown(page) {
 }
 
 describe('a pupil at the page opened from a file', () => {
-  let browser;
-  before(async () => {
-    browser = await launch();
-  });
-  after(async () => {
-    await browser?.close();
-  });
+  const session = useBrowser();
 
   for (const seed of [11, 12]) {
     it(`plays attempts in each kind of practice to their results, and Esc returns to the menu (seed ${seed})`, async () => {
-      const page = await openPage(browser, { url: fileUrl(`?seed=${seed}`) });
+      const page = await openPage(session.browser, { url: fileUrl(`?seed=${seed}`) });
       assert.match(page.url(), /^file:\/\//);
       await waitForMenu(page, 1);
       const kinds = [];
@@ -99,7 +93,7 @@ describe('a pupil at the page opened from a file', () => {
   }
 
   it('ends with "Konec (<ESC>)", says so on the page, and Enter starts the program again', async () => {
-    const page = await openPage(browser);
+    const page = await openPage(session.browser);
     await waitForMenu(page, 1);
     await press(page, 'ArrowDown', 'ArrowDown', 'ArrowDown');
     await waitForMenu(page, 4);
@@ -118,7 +112,7 @@ describe('a pupil at the page opened from a file', () => {
   });
 
   it('ends with Esc in the menu, and the button starts the program again', async () => {
-    const page = await openPage(browser);
+    const page = await openPage(session.browser);
     await waitForMenu(page, 1);
     await page.keyboard.press('Escape');
     await waitFor(() => endShown(page), { what: 'the page to say that the program has ended' });

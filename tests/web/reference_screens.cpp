@@ -5,7 +5,7 @@
 // The seed is the page's ?seed=N: the same seed gives the same tasks on every platform.
 #include "platform/graph.h"
 #include "platform/headless/headless.h"
-#include "platform/headless/program_driver.h"
+#include "tools/driver/program_driver.h"
 #include "platform/palette.h"
 
 #include <cstdio>

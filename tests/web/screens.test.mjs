@@ -1,16 +1,16 @@
 // The page shows what the program draws: pixel for pixel the headless backend's picture of the
 // same screen, and the menu pointer follows the arrow keys.
 import assert from 'node:assert/strict';
-import { after, before, describe, it } from 'node:test';
+import { before, describe, it } from 'node:test';
 
 import {
   canvasPixels,
   fileUrl,
-  launch,
   openPage,
   pointerRows,
   press,
   referenceScreens,
+  useBrowser,
   waitForMenu,
   waitForPicture,
 } from './support.mjs';
@@ -18,25 +18,21 @@ import {
 const SEED = 20240917;
 
 describe('the screens on the canvas', () => {
-  let browser;
+  const session = useBrowser();
   let reference;
-  before(async () => {
+  before(() => {
     reference = referenceScreens(SEED);
-    browser = await launch();
-  });
-  after(async () => {
-    await browser?.close();
   });
 
   it('shows the menu exactly as the headless backend renders it', async () => {
-    const page = await openPage(browser);
+    const page = await openPage(session.browser);
     await waitForPicture(page, reference.menu, 'the menu as rendered on the headless backend');
     assert.deepEqual(page.problems, []);
     await page.close();
   });
 
   it('moves the pointer with the arrow keys, round from the first row to the last', async () => {
-    const page = await openPage(browser);
+    const page = await openPage(session.browser);
     await waitForMenu(page, 1);
     for (const [key, row] of [['ArrowDown', 2], ['ArrowDown', 3], ['ArrowDown', 4], ['ArrowDown', 1],
                               ['ArrowUp', 4], ['ArrowUp', 3], ['ArrowUp', 2], ['ArrowUp', 1]]) {
@@ -52,7 +48,7 @@ describe('the screens on the canvas', () => {
 
   for (const [name, downs] of [['decimal-task', 0], ['percent-task', 1], ['fraction-task', 2]]) {
     it(`starts the practice of row ${downs + 1} with the headless backend's first task for the same seed`, async () => {
-      const page = await openPage(browser, { url: fileUrl(`?seed=${SEED}`) });
+      const page = await openPage(session.browser, { url: fileUrl(`?seed=${SEED}`) });
       await waitForMenu(page, 1);
       for (let i = 0; i < downs; ++i) await press(page, 'ArrowDown');
       await press(page, 'Enter');
@@ -66,7 +62,7 @@ describe('the screens on the canvas', () => {
   const attempt = ['ArrowRight', 'ArrowRight', 'ArrowUp', '4', '7', 'Enter'];
   for (const [name, downs] of [['decimal-results', 0], ['percent-results', 1]]) {
     it(`scores three attempts of the practice of row ${downs + 1} as the headless backend does`, async () => {
-      const page = await openPage(browser, { url: fileUrl(`?seed=${SEED}`) });
+      const page = await openPage(session.browser, { url: fileUrl(`?seed=${SEED}`) });
       await waitForMenu(page, 1);
       for (let i = 0; i < downs; ++i) await press(page, 'ArrowDown');
       await press(page, 'Enter', ...attempt, 'KeyN', ...attempt, 'KeyN', ...attempt);

@@ -4,6 +4,7 @@ import { execFileSync, spawn, spawnSync } from 'node:child_process';
 import fs from 'node:fs';
 import { createRequire } from 'node:module';
 import path from 'node:path';
+import { after, before } from 'node:test';
 import { pathToFileURL } from 'node:url';
 
 export function setting(name) {
@@ -32,6 +33,20 @@ export function fileUrl(query = '') {
 
 export function launch() {
   return chromium.launch({ executablePath: setting('ODHAD_CHROMIUM') });
+}
+
+// A browser for the tests of a describe block: started before the first, closed after the last
+// (also when one fails). Its browser is held.browser while they run; start makes it (launch, or
+// launchWindowed for one with a window, whose held.browser.browser is the browser).
+export function useBrowser(start = launch) {
+  const held = { browser: null };
+  before(async () => {
+    held.browser = await start();
+  });
+  after(async () => {
+    await held.browser?.close();
+  });
+  return held;
 }
 
 // A browser context with a profile in userDataDir, as a user's, where pages can be installed.

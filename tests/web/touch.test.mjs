@@ -3,7 +3,7 @@
 // of the pad types, held keys, mouse and pen, and the pad's button on a page without touch.
 import assert from 'node:assert/strict';
 import fs from 'node:fs';
-import { after, before, describe, it } from 'node:test';
+import { before, describe, it } from 'node:test';
 
 import {
   BLACK,
@@ -12,13 +12,13 @@ import {
   countColour,
   fileUrl,
   htmlPath,
-  launch,
   overlap,
   press,
   recordCodes,
   referenceScreens,
   startProgram,
   takeCodes,
+  useBrowser,
   waitFor,
   waitForMenu,
   waitForPicture,
@@ -139,20 +139,16 @@ const CORNER_BUTTONS = [
 ];
 
 describe('the page on a touch screen', () => {
-  let browser;
+  const session = useBrowser();
   let reference;
-  before(async () => {
+  before(() => {
     reference = referenceScreens(SEED);
-    browser = await launch();
-  });
-  after(async () => {
-    await browser?.close();
   });
 
   for (const [orientation, viewport] of [['landscape', LANDSCAPE], ['portrait', PORTRAIT]]) {
     const where = orientation === 'landscape' ? 'beside' : 'below';
     it(`shows the pad ${where} the picture at ${viewport.width}x${viewport.height}, never over it`, async () => {
-      const page = await touchPage(browser, { viewport });
+      const page = await touchPage(session.browser, { viewport });
       assert.ok(await page.locator('#pad').isVisible(), 'the pad is hidden');
       assert.equal(await page.locator('#pad-toggle').getAttribute('aria-pressed'), 'true');
       const canvas = await box(page.locator('#screen'));
@@ -186,7 +182,7 @@ describe('the page on a touch screen', () => {
     });
 
     it(`plays a percent practice by taps alone to the keyboard's pictures, then ends (${orientation})`, async () => {
-      const page = await touchPage(browser, { viewport, url: fileUrl(`?seed=${SEED}`) });
+      const page = await touchPage(session.browser, { viewport, url: fileUrl(`?seed=${SEED}`) });
       await waitForPicture(page, reference.menu, 'the menu');
       await tap(page, '↓', 'Enter');
       assert.ok(!typedTask(await canvasPixels(page)), `seed ${SEED} no longer starts with a bar or pie to set`);
@@ -219,7 +215,7 @@ describe('the page on a touch screen', () => {
 
   for (const viewport of [LANDSCAPE, PORTRAIT]) {
     it(`gives the corner buttons a fingertip's size and a 3:1 contrast over every colour at ${viewport.width}x${viewport.height}`, async () => {
-      const page = await touchPage(browser, { viewport });
+      const page = await touchPage(session.browser, { viewport });
       for (const padShown of [true, false]) {
         const state = padShown ? 'with the pad' : 'without the pad';
         if (!padShown) {
@@ -291,7 +287,7 @@ describe('the page on a touch screen', () => {
 
   // A long press of a finger or pen comes to the page as the same contextmenu event as a right-click.
   it("opens no browser menu from a right-click or long press over the picture, the pad or the page's buttons", async () => {
-    const page = await touchPage(browser, { viewport: PORTRAIT });
+    const page = await touchPage(session.browser, { viewport: PORTRAIT });
     await waitForMenu(page, 1);
     // Whether the browser would show its menu: the event's default is left to it.
     await page.evaluate(() => {
@@ -344,7 +340,7 @@ describe('the page on a touch screen', () => {
   });
 
   it("shows a tapped key in the pad's own style only, without the browser's tap highlight", async () => {
-    const page = await touchPage(browser);
+    const page = await touchPage(session.browser);
     await waitForMenu(page, 1);
     const highlights = await page.evaluate(() =>
       ['#screen', '#pad-toggle', '#fullscreen', '#restart', ...Array.from(document.querySelectorAll('#pad button'), (b) => `#pad button[data-key="${b.dataset.key}"]`)]
@@ -371,7 +367,7 @@ describe('the page on a touch screen', () => {
   });
 
   it('moves the pad below the picture when the tablet is turned upright, and back', async () => {
-    const page = await touchPage(browser);
+    const page = await touchPage(session.browser);
     for (const [viewport, below] of [[PORTRAIT, true], [LANDSCAPE, false]]) {
       await page.setViewportSize(viewport);
       await waitFor(async () => {
@@ -384,7 +380,7 @@ describe('the page on a touch screen', () => {
   });
 
   it('types with each key of the pad exactly the codes of the same key on the keyboard', async () => {
-    const page = await touchPage(browser);
+    const page = await touchPage(session.browser);
     await waitForMenu(page, 1);
     await recordCodes(page);
     let since;
@@ -417,7 +413,7 @@ describe('the page on a touch screen', () => {
   });
 
   it('repeats a held arrow as a held key repeats, and never Esc, Enter or a digit', async () => {
-    const page = await touchPage(browser);
+    const page = await touchPage(session.browser);
     await waitForMenu(page, 1);
     // Time stands still but for runFor: a slow machine's own time adds no repeat. The pause is
     // far enough ahead that however long a loaded machine takes between the two calls, it is
@@ -469,7 +465,7 @@ describe('the page on a touch screen', () => {
   });
 
   it('stops repeating a held arrow when the page is hidden in mid-press, whose release it may never see', async () => {
-    const page = await touchPage(browser);
+    const page = await touchPage(session.browser);
     await waitForMenu(page, 1);
     // Time stands still but for runFor, as in the test above.
     await page.clock.install();
@@ -501,7 +497,7 @@ describe('the page on a touch screen', () => {
 
   it('shows the pad at the first touch where no touch screen is reported, then as its button says', async () => {
     // A touch screen that the browser does not report as such (some laptops and whiteboards).
-    const page = await touchPage(browser, {
+    const page = await touchPage(session.browser, {
       init: () => {
         const matchMedia = window.matchMedia.bind(window);
         window.matchMedia = (query) =>
@@ -539,16 +535,10 @@ describe('the page on a touch screen', () => {
 });
 
 describe('the page without a touch screen', () => {
-  let browser;
-  before(async () => {
-    browser = await launch();
-  });
-  after(async () => {
-    await browser?.close();
-  });
+  const session = useBrowser();
 
   it('hides the pad until its button shows it; then mouse, pen and keyboard work side by side', async () => {
-    const context = await browser.newContext({ viewport: LANDSCAPE });
+    const context = await session.browser.newContext({ viewport: LANDSCAPE });
     const page = await startProgram(await context.newPage());
     await waitForMenu(page, 1);
     const pad = page.locator('#pad');
@@ -593,7 +583,7 @@ describe('the page without a touch screen', () => {
   });
 
   it('says the licence and the version on its end screen, outside the picture', async () => {
-    const context = await browser.newContext({ viewport: LANDSCAPE });
+    const context = await session.browser.newContext({ viewport: LANDSCAPE });
     const page = await context.newPage();
     await page.goto(fileUrl());
     await waitForProgram(page);

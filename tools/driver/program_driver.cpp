@@ -1,4 +1,4 @@
-#include "platform/headless/program_driver.h"
+#include "tools/driver/program_driver.h"
 
 #include "app/program_main.h"
 #include "app/program_state.h"

@@ -1,10 +1,10 @@
-#include "platform/headless/soak.h"
+#include "tools/driver/soak.h"
 
 #include "app/program_main.h"
 #include "app/program_state.h"
 #include "platform/graph.h"
 #include "platform/headless/headless.h"
-#include "platform/headless/program_driver.h"
+#include "tools/driver/program_driver.h"
 #include "scoring/fixed_point.h"
 
 #include <chrono>
