@@ -14,7 +14,7 @@ inline constexpr int kWidth = 640;
 inline constexpr int kHeight = 480;
 
 struct Row {
-    int y;
+    int y = 0;
     std::vector<uint8_t> pixels; // kWidth colour numbers
 };
 

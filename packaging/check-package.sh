@@ -107,14 +107,14 @@ case "$(field Maintainer)" in
 esac
 depends="$(field Depends)"
 echo "   Depends: $depends"
-grep -Eq '(^|, )libsdl2-2\.0-0( |,|$)' <<<"$depends" && ok "depends on libsdl2-2.0-0" ||
-    fail "no dependency on libsdl2-2.0-0"
-grep -Eq '(^|, )libc6( |,|$)' <<<"$depends" && ok "depends on libc6" || fail "no dependency on libc6"
-# The window on X11: the X library, its MIT-SHM extension and xkbcommon's key symbols.
-for library in libx11-6 libxext6 libxkbcommon0; do
+# The window's display libraries, and none beside them: on X11 the X library, its MIT-SHM
+# extension and xkbcommon's key symbols; on Wayland the client library, xkbcommon and libdecor.
+for library in libx11-6 libxext6 libwayland-client0 libxkbcommon0 libdecor-0-0; do
     grep -Eq "(^|, )${library//./\\.}( |,|\$)" <<<"$depends" && ok "depends on $library" ||
         fail "no dependency on $library"
 done
+grep -Eqi 'sdl|libgl|libegl|gtk|qt' <<<"$depends" && fail "depends on another display library"
+grep -Eq '(^|, )libc6( |,|$)' <<<"$depends" && ok "depends on libc6" || fail "no dependency on libc6"
 grep -q -- '-dev' <<<"$depends" && fail "depends on a development package"
 
 # --- files ------------------------------------------------------------------------------------
@@ -170,10 +170,13 @@ if [ -x "$program" ]; then
         file "$program" | grep -q 'ELF.*, stripped' && ok "the program is stripped" ||
             fail "the program is not stripped: $(file -b "$program")"
     fi
-    # The installed program with the system's libraries, on a video driver that does not exist:
-    # it must start, say why it cannot show its picture, and end with status 1.
+    # The installed program with the system's libraries, with no display to open (no X server,
+    # no Wayland compositor): it must start, say why it cannot show its picture, and end with
+    # status 1.
     set +e
-    SDL_VIDEODRIVER=no-such-driver timeout 20 "$program" >"$scratch/run.out" 2>"$scratch/run.err" </dev/null
+    mkdir -p "$scratch/no-display"
+    env -u DISPLAY -u WAYLAND_DISPLAY -u WAYLAND_SOCKET XDG_RUNTIME_DIR="$scratch/no-display" \
+        timeout 20 "$program" >"$scratch/run.out" 2>"$scratch/run.err" </dev/null
     status=$?
     set -e
     if [ $status -eq 1 ] && [ -s "$scratch/run.err" ]; then
@@ -210,7 +213,9 @@ elif [ -x "$program" ]; then
         sleep 0.1
     done
     display=":$(head -n 1 "$display_fd")"
-    DISPLAY="$display" timeout 20 "$program" >/dev/null 2>&1 </dev/null &
+    # On this X server alone, whatever Wayland compositor the checking user's session has.
+    env -u WAYLAND_DISPLAY -u WAYLAND_SOCKET XDG_RUNTIME_DIR="$scratch/no-display" \
+        DISPLAY="$display" timeout 20 "$program" >/dev/null 2>&1 </dev/null &
     odhad=$!
     window="$(DISPLAY="$display" timeout 10 xdotool search --sync --pid "$odhad" --name '^Odhad$' 2>/dev/null | head -n 1 || true)"
     class=""

@@ -1,10 +1,11 @@
-// The Linux window's backend: the window on the X server that DISPLAY names (platform/x11), and
-// where there is none, on a Wayland compositor (platform/sdl, for now). The program's one console
-// line goes to standard error, in UTF-8.
+// The Linux window's backend: the window on a Wayland compositor (platform/wayland), which shows
+// the picture crisp at any output scale, and where no Wayland connection can be made, on the X
+// server that DISPLAY names (platform/x11). The program's one console line goes to standard
+// error, in UTF-8.
 #include "platform/backend.h"
 #include "platform/kamenicky.h"
 #include "platform/linux/signals.h"
-#include "platform/sdl/sdl_wayland.h"
+#include "platform/wayland/wayland.h"
 #include "platform/x11/x11.h"
 
 #include <chrono>
@@ -21,12 +22,18 @@ Display shown = Display::None;
 } // namespace
 
 bool BackendOpen() {
+    switch (wayland::Open()) {
+    case wayland::Opened::Yes:
+        shown = Display::Wayland;
+        return true;
+    case wayland::Opened::Unusable:
+        // A compositor that cannot show the window: its X server (Xwayland) has no more.
+        return false;
+    case wayland::Opened::NoCompositor:
+        break;
+    }
     if (x11::Open()) {
         shown = Display::X11;
-        return true;
-    }
-    if (sdl_wayland::Open()) {
-        shown = Display::Wayland;
         return true;
     }
     return false;
@@ -36,7 +43,7 @@ void BackendClose() {
     if (shown == Display::X11)
         x11::Close();
     else if (shown == Display::Wayland)
-        sdl_wayland::Close();
+        wayland::Close();
     shown = Display::None;
 }
 
@@ -44,14 +51,14 @@ void BackendPresent(const uint8_t* framebuffer, const DrawnRows& drawn) {
     if (shown == Display::X11)
         x11::Present(framebuffer, drawn);
     else if (shown == Display::Wayland)
-        sdl_wayland::Present(framebuffer, drawn);
+        wayland::Present(framebuffer, drawn);
 }
 
 void BackendPump(int timeoutMs) {
     if (shown == Display::X11) {
         x11::Pump(timeoutMs);
     } else if (shown == Display::Wayland) {
-        sdl_wayland::Pump(timeoutMs);
+        wayland::Pump(timeoutMs);
     } else if (timeoutMs != 0) {
         // No window, so no key can ever come: wait without spinning.
         if (linuxwindow::SignalCame())

@@ -5,7 +5,6 @@
 
 #include <cerrno>
 #include <csignal>
-#include <initializer_list>
 
 namespace linuxwindow {
 
@@ -52,14 +51,6 @@ int SignalFd() {
 
 bool SignalCame() {
     return came != 0;
-}
-
-void HandOverSignals() {
-    for (int signal : {SIGTERM, SIGINT}) {
-        struct sigaction now {};
-        if (sigaction(signal, nullptr, &now) == 0 && now.sa_handler == NoteSignal)
-            std::signal(signal, SIG_DFL);
-    }
 }
 
 } // namespace linuxwindow

@@ -10,8 +10,4 @@ namespace linuxwindow {
 int SignalFd();
 bool SignalCame();
 
-// Gives the signals back to their default, for a library that takes them over only from there
-// (SDL); a signal that comes meanwhile waits until the mask is restored.
-void HandOverSignals();
-
 } // namespace linuxwindow

@@ -68,4 +68,37 @@ char32_t Character(uint32_t keysym) {
     return xkb_keysym_to_utf32(keysym);
 }
 
+ModifierMasks ChooseMasks(unsigned alt, unsigned logo, unsigned altGr) {
+    // As the layouts that X ships them where the mapping does not say.
+    ModifierMasks masks;
+    if (alt != 0)
+        masks.alt = alt;
+    if (logo != 0)
+        masks.logo = logo;
+    if (altGr != 0)
+        masks.altGr = altGr;
+    // A mask that means AltGr is not Alt as well (some mappings put both on one modifier).
+    masks.alt &= ~masks.altGr;
+    return masks;
+}
+
+keymap::Modifiers HeldModifiers(unsigned state, const ModifierMasks& masks) {
+    keymap::Modifiers modifiers;
+    modifiers.ctrl = (state & masks.ctrl) != 0;
+    modifiers.alt = (state & masks.alt) != 0;
+    modifiers.system = (state & masks.logo) != 0;
+    modifiers.altGr = (state & masks.altGr) != 0;
+    return modifiers;
+}
+
+Press PressOf(uint32_t keysym, uint32_t keycode, const keymap::Modifiers& modifiers, bool repeat) {
+    Press press;
+    const keymap::Key named = NamedKey(keysym, keycode);
+    press.switches = keymap::SwitchesFullScreen(named, modifiers, repeat);
+    press.codes = keymap::KeyCodes(named, modifiers, repeat, keymap::Surrounding::Window);
+    if (press.codes.outcome == keymap::Outcome::Text)
+        press.codes = keymap::TextCodes(Character(keysym), modifiers, keymap::Surrounding::Window);
+    return press;
+}
+
 } // namespace linuxwindow

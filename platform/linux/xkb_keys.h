@@ -19,4 +19,26 @@ keymap::Key NamedKey(uint32_t keysym, uint32_t keycode);
 // The character a key symbol types, 0 for none (a modifier, a dead key, a function key).
 char32_t Character(uint32_t keysym);
 
+// The modifier masks of a keyboard mapping (X's real modifiers: Control 4, Mod1 8 ... Mod5 128,
+// the same bits in xkbcommon's keymaps): which hold Alt, the logo key and AltGr.
+struct ModifierMasks {
+    unsigned ctrl = 4;
+    unsigned alt = 8;
+    unsigned logo = 64;
+    unsigned altGr = 128;
+};
+
+// The masks from those that the mapping's Alt, logo and AltGr keys set (0 where it has none).
+ModifierMasks ChooseMasks(unsigned alt, unsigned logo, unsigned altGr);
+
+// The modifiers that a state of the real modifiers holds.
+keymap::Modifiers HeldModifiers(unsigned state, const ModifierMasks& masks);
+
+// What a key press gives by the key policy: its codes, and whether it switches full screen.
+struct Press {
+    keymap::Result codes;
+    bool switches = false;
+};
+Press PressOf(uint32_t keysym, uint32_t keycode, const keymap::Modifiers& modifiers, bool repeat);
+
 } // namespace linuxwindow

@@ -18,31 +18,9 @@ unsigned MaskOf(KeySym symbol) {
 }
 
 void ReadModifierMasks() {
-    State& s = S();
-    const unsigned alt = MaskOf(XK_Alt_L) | MaskOf(XK_Alt_R) | MaskOf(XK_Meta_L);
-    const unsigned logo = MaskOf(XK_Super_L) | MaskOf(XK_Super_R);
-    const unsigned altGr = MaskOf(XK_ISO_Level3_Shift) | MaskOf(XK_Mode_switch);
-    // As the layouts that X ships them where the mapping does not say.
-    s.altMask = alt != 0 ? alt : Mod1Mask;
-    s.logoMask = logo != 0 ? logo : Mod4Mask;
-    s.altGrMask = altGr != 0 ? altGr : Mod5Mask;
-    // A mask that means AltGr is not Alt as well (some mappings put both on one modifier).
-    s.altMask &= ~s.altGrMask;
-}
-
-keymap::Modifiers HeldModifiers(unsigned state) {
-    const State& s = S();
-    keymap::Modifiers modifiers;
-    modifiers.ctrl = (state & ControlMask) != 0;
-    modifiers.alt = (state & s.altMask) != 0;
-    modifiers.system = (state & s.logoMask) != 0;
-    modifiers.altGr = (state & s.altGrMask) != 0;
-    return modifiers;
-}
-
-void Push(const keymap::Result& result) {
-    for (uint8_t i = 0; i < result.count; ++i)
-        KeyboardPush(result.codes[i]);
+    S().masks = linuxwindow::ChooseMasks(MaskOf(XK_Alt_L) | MaskOf(XK_Alt_R) | MaskOf(XK_Meta_L),
+                                         MaskOf(XK_Super_L) | MaskOf(XK_Super_R),
+                                         MaskOf(XK_ISO_Level3_Shift) | MaskOf(XK_Mode_switch));
 }
 
 void Press(const XKeyEvent& key) {
@@ -53,22 +31,17 @@ void Press(const XKeyEvent& key) {
     KeySym symbol = NoSymbol;
     unsigned consumed = 0;
     XkbLookupKeySym(s.display, static_cast<KeyCode>(key.keycode), key.state, &consumed, &symbol);
-    const keymap::Key named =
-        linuxwindow::NamedKey(static_cast<uint32_t>(symbol), static_cast<uint32_t>(code));
-    const keymap::Modifiers modifiers = HeldModifiers(key.state);
+    const linuxwindow::Press press =
+        linuxwindow::PressOf(static_cast<uint32_t>(symbol), static_cast<uint32_t>(code),
+                             linuxwindow::HeldModifiers(key.state, s.masks), repeat);
     // The mode follows the number of presses, however fast they come: switched once for the
     // events taken together.
-    if (keymap::SwitchesFullScreen(named, modifiers, repeat)) {
+    if (press.switches) {
         s.switchDue = !s.switchDue;
         s.switchTime = key.time;
     }
-    const keymap::Result result =
-        keymap::KeyCodes(named, modifiers, repeat, keymap::Surrounding::Window);
-    if (result.outcome == keymap::Outcome::Text)
-        Push(keymap::TextCodes(linuxwindow::Character(static_cast<uint32_t>(symbol)), modifiers,
-                               keymap::Surrounding::Window));
-    else
-        Push(result);
+    for (uint8_t i = 0; i < press.codes.count; ++i)
+        KeyboardPush(press.codes.codes[i]);
 }
 
 } // namespace

@@ -3,6 +3,7 @@
 // the shared image is not written again before the server has said it is done with it. Over a
 // connection without shared memory (a remote display, a server without MIT-SHM) the image goes
 // with XPutImage. The black around the picture is filled by the server.
+#include "platform/linux/changed_rows.h"
 #include "platform/palette.h"
 #include "platform/x11/state.h"
 
@@ -229,30 +230,14 @@ void EndPicture() {
 
 void PresentRows(const uint8_t* frame, const DrawnRows& drawn) {
     Picture& p = P();
-    // Of the drawn rows, those that now differ from what the window shows: a row drawn again
-    // with the pixels it had costs the display nothing.
-    bool changed[ScreenHeight];
-    int first = ScreenHeight;
-    int last = -1;
-    for (int y = drawn.first; y <= drawn.last; ++y) {
-        changed[y] = false;
-        if (!drawn.row[y])
-            continue;
-        uint8_t* shown = p.frame + y * ScreenWidth;
-        const uint8_t* now = frame + y * ScreenWidth;
-        if (std::memcmp(shown, now, ScreenWidth) == 0)
-            continue;
-        std::memcpy(shown, now, ScreenWidth);
-        changed[y] = true;
-        first = std::min(first, y);
-        last = std::max(last, y);
-    }
+    linuxwindow::ChangedRows changed;
+    linuxwindow::TakeChangedRows(p.frame, frame, drawn, changed);
     if (p.stale || p.image == nullptr || p.fit.width != FitPicture(S().width, S().height).width ||
         p.fit.height != FitPicture(S().width, S().height).height) {
         PaintAll();
         return;
     }
-    if (first > last)
+    if (!changed.Any())
         return;
     WaitForPut();
     auto* pixels = reinterpret_cast<uint8_t*>(p.image->data);
@@ -260,13 +245,13 @@ void PresentRows(const uint8_t* frame, const DrawnRows& drawn) {
     // Each run of changed rows is one request, the last of them reported done.
     int runs[ScreenHeight][2];
     int count = 0;
-    for (int r = first; r <= last;) {
-        if (!changed[r]) {
+    for (int r = changed.first; r <= changed.last;) {
+        if (!changed.row[r]) {
             ++r;
             continue;
         }
         int end = r;
-        while (end + 1 <= last && changed[end + 1])
+        while (end + 1 <= changed.last && changed.row[end + 1])
             ++end;
         ScaleRows(p.scaler, p.frame, r, end, pixels, pitch);
         runs[count][0] = r;

@@ -5,6 +5,7 @@
 
 #include "platform/backend.h"
 #include "platform/graph.h"
+#include "platform/linux/xkb_keys.h"
 #include "platform/scale.h"
 
 #include <X11/Xlib.h>
@@ -128,9 +129,7 @@ struct State {
     // The server sends a held key's repeats as presses alone (XKB's detectable auto-repeat).
     bool detectableRepeat = false;
     // The modifier masks of Alt, the logo key and AltGr in this server's mapping.
-    unsigned altMask = Mod1Mask;
-    unsigned logoMask = Mod4Mask;
-    unsigned altGrMask = Mod5Mask;
+    linuxwindow::ModifierMasks masks;
     Desktop desktop;
     Picture picture;
 };

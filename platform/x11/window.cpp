@@ -1,6 +1,7 @@
 // The window and its two modes: full screen (the window manager's full-screen state where it
 // offers one, else a frameless window of the screen's size) and a framed window of the largest
 // whole-number size of the picture that fits the desktop's usable area.
+#include "platform/linux/frame_room.h"
 #include "platform/x11/state.h"
 
 #include <X11/Xatom.h>
@@ -20,8 +21,8 @@ constexpr const char* kClass = "odhad";
 constexpr const char* kTitle = "Odhad";
 
 // Room for the window manager's frame and title bar until it tells their size.
-constexpr int kFrameSide = 8;
-constexpr int kFrameTop = 40;
+using linuxwindow::kFrameSide;
+using linuxwindow::kFrameTop;
 
 void InternAtoms() {
     Atoms& a = S().atoms;

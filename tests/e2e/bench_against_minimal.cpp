@@ -8,6 +8,15 @@
 // - CPU per key of the client, of the window manager and of the X server;
 // - process start -> first frame on the screen (the client's own report), peak resident memory.
 // The keys are the menu's Down Down Up Up, 200 of them a round, 25 ms apart.
+// With --wayland, the same against a minimal wl_shm client (bench/minimal_wayland.cpp), both as
+// Wayland clients of weston nested on Xvfb, at 640x480 and 1280x1024 outputs:
+//     bench_against_minimal --wayland <odhad> <odhad_measured> <minimal_wayland>
+//         <odhad_key_rows> [rounds]
+// - key -> frame on the screen: from the key press sent through XTEST to weston's window to the
+//   X server's last report of a change of weston's window for it (weston draws its output there
+//   once the client's commit is composited);
+// - CPU per frame (each key is one frame) of the client, of weston and of the X server;
+// - wake-ups a second of the client while it waits for a key (10 s), start -> first frame.
 #include "tests/e2e/x_probe.h"
 #include "tests/e2e/xvfb_session.h"
 
@@ -144,6 +153,153 @@ void MeasureStart(XvfbSession& session, const Client& client, Figures& figures) 
     }
 }
 
+// Voluntary context switches of all the process's threads: each is a sleep that ended.
+long WakeUps(pid_t pid) {
+    long total = 0;
+    std::error_code error;
+    for (const auto& task :
+         std::filesystem::directory_iterator("/proc/" + std::to_string(pid) + "/task", error)) {
+        std::ifstream status(task.path() / "status");
+        for (std::string line; std::getline(status, line);)
+            if (line.rfind("voluntary_ctxt_switches:", 0) == 0)
+                total += std::stol(line.substr(24));
+    }
+    return total;
+}
+
+// --- Under Wayland --------------------------------------------------------------------------
+
+struct WaylandFigures : Figures {
+    std::vector<double> wakeUpsPerSecond;
+};
+
+// Starts the client under weston and waits for its first frame over the whole screen: the menu
+// with its pointer on the first row (the minimal client shows odhad's first frame).
+Process StartOn(XvfbSession& session, WaylandDesktop& weston, const Client& client,
+                const std::string& path) {
+    Process process =
+        weston.Start(path, {{"ODHAD_SEED", kSeed}, {"WAYLAND_DEBUG", std::nullopt}}, client.args);
+    const PictureFit fit = PictureFit::Within(session.Screen());
+    weston.WaitForScreen(
+        process,
+        [&](const Screenshot& shot) {
+            return ReadPicture(shot, fit)[static_cast<std::size_t>(20) * PictureWidth + 17] ==
+                   0xAA0000;
+        },
+        "the first frame");
+    return process;
+}
+
+void MeasureWaylandKeys(XvfbSession& session, WaylandDesktop& weston, const Client& client,
+                        WaylandFigures& figures, double idleSeconds) {
+    Process process = StartOn(session, weston, client, client.path);
+    XProbe probe(session.Display());
+    probe.Watch(weston.Window());
+    auto press = [&](int i) {
+        const int64_t sent = MonotonicNs();
+        probe.Key(KeyName(i), true);
+        const std::vector<int64_t> damage = probe.Damage(1000ms, 8ms);
+        probe.Key(KeyName(i), false);
+        std::this_thread::sleep_for(20ms);
+        return damage.empty() ? -1.0 : static_cast<double>(damage.back() - sent) / 1000;
+    };
+    for (int i = 0; i < kWarmUpKeys; ++i)
+        press(i);
+    // Waiting for a key: the wake-ups of the client alone.
+    std::this_thread::sleep_for(500ms);
+    const long wakeUps = WakeUps(process.Pid());
+    std::this_thread::sleep_for(std::chrono::duration<double>(idleSeconds));
+    figures.wakeUpsPerSecond.push_back(static_cast<double>(WakeUps(process.Pid()) - wakeUps) /
+                                       idleSeconds);
+    const pid_t pids[] = {process.Pid(), weston.CompositorProcess().Pid(),
+                          session.ServerProcess().Pid()};
+    int64_t before[3];
+    for (int i = 0; i < 3; ++i)
+        before[i] = RunNs(pids[i]);
+    for (int i = kWarmUpKeys; i < kWarmUpKeys + kTimedKeys; ++i) {
+        const double us = press(i);
+        if (us < 0)
+            ++figures.missed;
+        else
+            figures.latencyUs.push_back(us);
+    }
+    auto perKey = [&](int i) {
+        return static_cast<double>(RunNs(pids[i]) - before[i]) / 1000 / kTimedKeys;
+    };
+    figures.clientCpuUs.push_back(perKey(0));
+    figures.managerCpuUs.push_back(perKey(1));
+    figures.serverCpuUs.push_back(perKey(2));
+    figures.peakMiB.push_back(static_cast<double>(PeakRssKiB(process.Pid())) / 1024);
+    process.Stop(2000ms);
+}
+
+void MeasureWaylandStart(XvfbSession& session, WaylandDesktop& weston, const Client& client,
+                         Figures& figures) {
+    const int64_t started = MonotonicNs();
+    Process process = StartOn(session, weston, client, client.measured);
+    process.Stop(2000ms);
+    std::istringstream err(process.Stderr());
+    std::string name;
+    long long value;
+    for (std::string line; std::getline(err, line);) {
+        std::istringstream fields(line);
+        if (fields >> name >> value && name == "first-present-ns")
+            figures.startMs.push_back(static_cast<double>(value - started) / 1e6);
+    }
+}
+
+void Print(const char* what, double odhad, double minimal, const char* unit);
+
+int MeasureWayland(char** argv, int rounds) {
+    TempDir dir;
+    const std::string rows = dir.File("key-rows");
+    std::vector<std::string> make = {argv[4], rows, kSeed};
+    for (int i = 0; i < kWarmUpKeys + kTimedKeys; ++i)
+        make.push_back(KeyName(i));
+    if (RunResult r = Run(make, 60s); r.exitCode != 0)
+        throw Failure("odhad_key_rows failed: " + r.err);
+    const Client clients[] = {
+        {"odhad", argv[1], argv[2], "", {}},
+        {"minimal wl_shm client", argv[3], argv[3], "", {rows}},
+    };
+    constexpr double kIdleSeconds = 10;
+    std::printf("%d rounds of %d keys (Down Down Up Up in the menu) under weston (pixman, nested "
+                "on Xvfb), odhad and the minimal client in turn\n",
+                rounds, kTimedKeys);
+    for (auto [w, h] : {std::pair{640, 480}, std::pair{1280, 1024}}) {
+        XvfbSession session(w, h, XvfbSession::Manager::None);
+        WaylandDesktop weston(session);
+        WaylandFigures figures[2];
+        for (int round = 0; round < rounds; ++round)
+            for (int k = 0; k < 2; ++k) {
+                const int c = (round % 2 == 0) ? k : 1 - k;
+                MeasureWaylandKeys(session, weston, clients[c], figures[c], kIdleSeconds);
+                MeasureWaylandStart(session, weston, clients[c], figures[c]);
+            }
+        std::printf("\n%dx%d (%s)                      %13s %13s    ratio\n", w, h,
+                    w == 640 ? "1x" : "2x", "odhad", "minimal");
+        Print("key -> frame on screen, median", Median(figures[0].latencyUs) / 1000,
+              Median(figures[1].latencyUs) / 1000, "ms");
+        Print("key -> frame on screen, 99th pct.", Percentile(figures[0].latencyUs, 0.99) / 1000,
+              Percentile(figures[1].latencyUs, 0.99) / 1000, "ms");
+        Print("CPU per frame, the client", Median(figures[0].clientCpuUs),
+              Median(figures[1].clientCpuUs), "us");
+        Print("CPU per frame, weston", Median(figures[0].managerCpuUs),
+              Median(figures[1].managerCpuUs), "us");
+        Print("CPU per frame, the X server", Median(figures[0].serverCpuUs),
+              Median(figures[1].serverCpuUs), "us");
+        Print("wake-ups a second, waiting", Median(figures[0].wakeUpsPerSecond),
+              Median(figures[1].wakeUpsPerSecond), "/s");
+        Print("start -> first frame, median", Median(figures[0].startMs),
+              Median(figures[1].startMs), "ms");
+        Print("peak resident memory", Median(figures[0].peakMiB), Median(figures[1].peakMiB), "MB");
+        if (figures[0].missed + figures[1].missed > 0)
+            std::printf("  keys without a damage report: odhad %ld, minimal %ld\n",
+                        figures[0].missed, figures[1].missed);
+    }
+    return 0;
+}
+
 void Print(const char* what, double odhad, double minimal, const char* unit) {
     if (minimal > 0.05)
         std::printf("  %-34s %10.1f %s %10.1f %s %8.2fx\n", what, odhad, unit, minimal, unit,
@@ -155,11 +311,21 @@ void Print(const char* what, double odhad, double minimal, const char* unit) {
 } // namespace
 
 int main(int argc, char** argv) {
+    if (argc >= 6 && std::string(argv[1]) == "--wayland") {
+        try {
+            return MeasureWayland(argv + 1, argc > 6 ? std::stoi(argv[6]) : 5);
+        } catch (const std::exception& e) {
+            std::fprintf(stderr, "bench_against_minimal: %s\n", e.what());
+            return 1;
+        }
+    }
     if (argc < 5) {
         std::fprintf(stderr,
                      "usage: %s <odhad> <odhad_measured> <minimal_xlib> <odhad_key_rows> "
-                     "[rounds]\n",
-                     argv[0]);
+                     "[rounds]\n"
+                     "       %s --wayland <odhad> <odhad_measured> <minimal_wayland> "
+                     "<odhad_key_rows> [rounds]\n",
+                     argv[0], argv[0]);
         return 2;
     }
     const int rounds = argc > 5 ? std::stoi(argv[5]) : 5;

@@ -176,8 +176,7 @@ struct Timings {
     std::vector<double> presentUs;
 };
 
-// The probes' lines; any other line (SDL's Wayland driver says it found no decoration plugin)
-// is passed over.
+// The probes' lines; any other line is passed over.
 void ReadTimings(Process& process, Timings& timings) {
     std::istringstream err(process.Stderr());
     for (std::string line; std::getline(err, line);) {
@@ -218,8 +217,9 @@ int MeasureWayland(const std::string& measured, double seconds) {
     bool first = true;
     for (auto [w, h] : {std::pair{640, 480}, std::pair{1280, 1024}}) {
         XvfbSession session(w, h, XvfbSession::Manager::None);
-        WestonDesktop weston(session);
-        Process odhad = weston.Start(measured, {{"ODHAD_SEED", "2718"}});
+        WaylandDesktop weston(session);
+        Process odhad =
+            weston.Start(measured, {{"ODHAD_SEED", "2718"}, {"WAYLAND_DEBUG", std::nullopt}});
         const PictureFit fit = PictureFit::Within(session.Screen());
         auto pointerOn = [&](int row) {
             return [&fit, row](const Screenshot& shot) {
@@ -237,7 +237,7 @@ int MeasureWayland(const std::string& measured, double seconds) {
             keys.push_back(i % 4 < 2 ? "Down" : "Up");
         session.Tool(keys, Ms(60000));
         weston.WaitForScreen(odhad, pointerOn(1), "the pointer back on the first row");
-        session.Tool({"xdotool", "key", "Escape"});
+        weston.Key({"Escape"});
         if (int code = odhad.WaitExit(Ms(5000)); code != 0)
             throw Failure("the program ended with " + std::to_string(code) + "\n" + odhad.Report());
         Timings timings;

@@ -223,8 +223,8 @@ TEST(OdhadWindow, ClosingTheWindowInATaskOrOnTheResultsEndsWithZero) {
 TEST(OdhadWindow, WithoutADisplayItSaysSoAndEndsWithOne) {
     RunResult r = e2e::Run({kOdhad}, 10000ms,
                            {{"DISPLAY", std::nullopt},
-                            {"SDL_VIDEODRIVER", std::nullopt},
-                            {"WAYLAND_DISPLAY", std::nullopt}});
+                            {"WAYLAND_DISPLAY", std::nullopt},
+                            {"XDG_RUNTIME_DIR", std::nullopt}});
     EXPECT_EQ(r.exitCode, 1);
     EXPECT_EQ(r.err, "BGI Error: Graphics not initialized (use InitGraph)\n");
 }

@@ -323,7 +323,6 @@ EnvChanges NoDisplay(EnvChanges more) {
     EnvChanges env = {{"DISPLAY", std::nullopt},
                       {"WAYLAND_DISPLAY", std::nullopt},
                       {"WAYLAND_SOCKET", std::nullopt},
-                      {"SDL_VIDEODRIVER", std::nullopt},
                       {"XDG_RUNTIME_DIR", std::nullopt}};
     env.insert(env.end(), more.begin(), more.end());
     return env;
@@ -336,7 +335,10 @@ TEST(WindowWithoutDisplay, FirstDrawingEndsWithTheGraphicsErrorAndCodeOne) {
         {"dead DISPLAY", NoDisplay({{"DISPLAY", DeadDisplay()}})},
         {"no DISPLAY, a runtime directory without Wayland",
          NoDisplay({{"XDG_RUNTIME_DIR", runtime.Path()}})},
-        {"empty SDL_VIDEODRIVER", NoDisplay({{"SDL_VIDEODRIVER", ""}})},
+        {"a WAYLAND_DISPLAY that names no compositor",
+         NoDisplay({{"XDG_RUNTIME_DIR", runtime.Path()}, {"WAYLAND_DISPLAY", "wayland-0"}})},
+        {"a Wayland socket that nobody listens on",
+         NoDisplay({{"WAYLAND_DISPLAY", runtime.File("dead-socket")}})},
     };
     for (const auto& [name, env] : cases) {
         SCOPED_TRACE(name);
@@ -344,27 +346,6 @@ TEST(WindowWithoutDisplay, FirstDrawingEndsWithTheGraphicsErrorAndCodeOne) {
         EXPECT_EQ(r.exitCode, 1);
         EXPECT_EQ(r.err, kGraphicsError);
         EXPECT_EQ(r.out, "");
-    }
-}
-
-TEST(WindowWithoutDisplay, InvisibleDriverWorksWhenAskedForByName) {
-    for (const char* driver : {"offscreen", "dummy"}) {
-        SCOPED_TRACE(driver);
-        TempDir dir;
-        Process probe = Process::Spawn({kProbe, dir.File("frame")},
-                                       {NoDisplay({{"SDL_VIDEODRIVER", driver}}), "", -1});
-        // The frame file appears once the drawing has succeeded, i.e. the graphics opened.
-        auto deadline = std::chrono::steady_clock::now() + 10s;
-        std::error_code error;
-        while (std::filesystem::file_size(dir.File("frame"), error) !=
-               static_cast<std::uintmax_t>(PictureWidth) * PictureHeight) {
-            ASSERT_FALSE(probe.Exited()) << probe.Report();
-            ASSERT_LT(std::chrono::steady_clock::now(), deadline) << probe.Report();
-            std::this_thread::sleep_for(20ms);
-        }
-        probe.Signal(SIGTERM);
-        EXPECT_EQ(probe.WaitExit(5s), 0);
-        EXPECT_EQ(probe.Stderr(), "");
     }
 }
 

@@ -865,68 +865,6 @@ TEST_P(DestroyedFromOutside, EndsAsOnACloseRequest) {
 INSTANTIATE_TEST_SUITE_P(Managers, DestroyedFromOutside, kWithOrWithoutWindowManager,
                          ManagerRowName);
 
-// --- Wayland ----------------------------------------------------------------------------------
-
-TEST(Wayland, TheMenuInFullScreenKeysF11AndEsc) {
-    XvfbSession session(1280, 1024, XvfbSession::Manager::None);
-    WestonDesktop weston(session);
-    Process odhad = weston.Start(kOdhad);
-    const PictureFit fit = PictureFit::Within(session.Screen());
-    auto menuInFullScreen = [&](int row) {
-        return [&, row](const Screenshot& shot) {
-            return PointerRow(ReadPicture(shot, fit)) == row &&
-                   ShowsExactly(shot, fit, ReadPicture(shot, fit), session.Screen());
-        };
-    };
-    const Screenshot menu = weston.WaitForScreen(odhad, menuInFullScreen(1), "the menu");
-    session.Tool({"xdotool", "key", "F11"});
-    weston.WaitForScreen(
-        odhad, [&](const Screenshot& shot) { return !(shot == menu); }, "a window");
-    session.Tool({"xdotool", "key", "F11"});
-    weston.WaitForScreen(
-        odhad, [&](const Screenshot& shot) { return shot == menu; }, "the same full screen");
-    session.Tool({"xdotool", "key", "Down", "Down"});
-    weston.WaitForScreen(odhad, menuInFullScreen(3), "the pointer on the third row");
-    session.Tool({"xdotool", "key", "Escape"});
-    EXPECT_EQ(odhad.WaitExit(5s), 0) << odhad.Report();
-}
-
-// As on X11: Ctrl, Alt or the logo key with F11 switch nothing.
-TEST(Wayland, F11WithModifiersSwitchesNothing) {
-    XvfbSession session(1280, 1024, XvfbSession::Manager::None);
-    WestonDesktop weston(session);
-    Process odhad = weston.Start(kOdhad);
-    const PictureFit fit = PictureFit::Within(session.Screen());
-    const Screenshot menu = weston.WaitForScreen(
-        odhad,
-        [&](const Screenshot& shot) {
-            return PointerRow(ReadPicture(shot, fit)) == 1 &&
-                   ShowsExactly(shot, fit, ReadPicture(shot, fit), session.Screen());
-        },
-        "the menu");
-    // Had any shortcut switched, the four presses would end in full screen again.
-    session.Tool({"xdotool", "key", "ctrl+F11", "alt+F11", "super+F11", "F11"});
-    weston.WaitForScreen(
-        odhad, [&](const Screenshot& shot) { return !(shot == menu); }, "a window");
-    session.Tool({"xdotool", "key", "F11"});
-    weston.WaitForScreen(
-        odhad, [&](const Screenshot& shot) { return shot == menu; }, "the same full screen");
-    session.Tool({"xdotool", "key", "Escape"});
-    EXPECT_EQ(odhad.WaitExit(5s), 0) << odhad.Report();
-}
-
-// A window without a picture (here SDL is told to draw without a texture, which its Wayland
-// driver cannot) is never left waiting for keys unseen.
-TEST(Wayland, WithoutAPictureSaysSoAndEndsWithOne) {
-    XvfbSession session(1024, 768, XvfbSession::Manager::None);
-    WestonDesktop weston(session);
-    Process odhad = weston.Start(kOdhad, {{"SDL_FRAMEBUFFER_ACCELERATION", "0"}});
-    EXPECT_EQ(odhad.WaitExit(5s), 1) << odhad.Report();
-    const std::vector<std::string> lines = CompleteLines(odhad.Stderr());
-    ASSERT_FALSE(lines.empty());
-    EXPECT_EQ(lines.back(), "BGI Error: Graphics not initialized (use InitGraph)");
-}
-
 // --- The desktop entry's class ----------------------------------------------------------------
 
 TEST(WindowClass, IsTheOneTheDesktopEntryNames) {

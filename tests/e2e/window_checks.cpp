@@ -141,12 +141,13 @@ namespace {
 
 // The codes the probe printed from line `seen` on, up to the code of an x sent after the keys
 // (and `seen` past it): all that the keys gave, once the program has read them.
-std::vector<int> CodesUpToMarker(App& app, std::size_t& seen, std::chrono::milliseconds within,
-                                 const std::string& what) {
+std::vector<int> CodesUpToMarker(const std::function<void(const std::string&)>& key,
+                                 Process& program, std::size_t& seen,
+                                 std::chrono::milliseconds within, const std::string& what) {
     constexpr int kMarker = 'x';
-    app.Key("x");
+    key("x");
     std::vector<int> got;
-    app.Proc().WaitForStdout(
+    program.WaitForStdout(
         [&](const std::string& out) {
             auto lines = CompleteLines(out);
             for (std::size_t i = seen; i < lines.size(); ++i)
@@ -159,6 +160,12 @@ std::vector<int> CodesUpToMarker(App& app, std::size_t& seen, std::chrono::milli
         },
         within, what);
     return got;
+}
+
+std::vector<int> CodesUpToMarker(App& app, std::size_t& seen, std::chrono::milliseconds within,
+                                 const std::string& what) {
+    return CodesUpToMarker([&](const std::string& keys) { app.Key(keys); }, app.Proc(), seen,
+                           within, what);
 }
 
 } // namespace
@@ -334,8 +341,22 @@ void HoldForPresses(const XvfbSession& session, App& app, const std::string& key
 
 void ExpectKeyCases(const XvfbSession& session, App& app,
                     const std::vector<key_cases::KeyCase>& cases, std::chrono::milliseconds each) {
+    KeyTarget target;
+    target.key = [&](const std::string& keys) { app.Key(keys); };
+    target.keyDown = [&](const std::string& key) { app.KeyDown(key); };
+    target.keyUp = [&](const std::string& key) { app.KeyUp(key); };
+    target.holdUntilRepeated = [&](const std::string& key) {
+        HoldUntilRepeated(session, app, key, each);
+    };
+    target.program = &app.Proc();
+    ExpectKeyCases(target, cases, each);
+}
+
+void ExpectKeyCases(KeyTarget& target, const std::vector<key_cases::KeyCase>& cases,
+                    std::chrono::milliseconds each) {
     constexpr std::size_t kRepeats = 3;
-    auto lines = [&] { return CompleteLines(app.Proc().Stdout()).size(); };
+    Process& program = *target.program;
+    auto lines = [&] { return CompleteLines(program.Stdout()).size(); };
     std::size_t seen = lines();
     for (const key_cases::KeyCase& c : cases) {
         SCOPED_TRACE(c.Name());
@@ -348,23 +369,24 @@ void ExpectKeyCases(const XvfbSession& session, App& app,
             // The modifiers go down first and up last: a repeat between the key's release and
             // theirs would be the key's without them.
             for (const std::string& modifier : modifiers)
-                app.KeyDown(modifier);
+                target.keyDown(modifier);
             if (c.repeat.empty()) {
-                HoldUntilRepeated(session, app, XKeyName(c), each);
+                target.holdUntilRepeated(XKeyName(c));
             } else {
-                app.KeyDown(XKeyName(c));
+                target.keyDown(XKeyName(c));
                 const std::size_t until = seen + c.press.size() + kRepeats * c.repeat.size();
-                app.Proc().WaitForStdout(
+                program.WaitForStdout(
                     [&](const std::string& out) { return CompleteLines(out).size() >= until; },
                     each, "the press and repeats of " + key);
-                app.KeyUp(XKeyName(c));
+                target.keyUp(XKeyName(c));
             }
             for (const std::string& modifier : modifiers)
-                app.KeyUp(modifier);
+                target.keyUp(modifier);
         } else {
-            app.Key(key);
+            target.key(key);
         }
-        const std::vector<int> got = CodesUpToMarker(app, seen, each, "the codes of " + key);
+        const std::vector<int> got =
+            CodesUpToMarker(target.key, program, seen, each, "the codes of " + key);
         if (!c.held) {
             EXPECT_EQ(got, c.press);
             continue;

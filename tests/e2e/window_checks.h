@@ -95,4 +95,18 @@ void ExpectKeyCases(const XvfbSession& session, App& app,
                     const std::vector<key_cases::KeyCase>& cases,
                     std::chrono::milliseconds each = std::chrono::seconds(5));
 
+// Where the key cases' keys go, for a window that is not the X server's own (a Wayland
+// compositor's client): how keys are sent, held and released, and the program that prints the
+// codes. holdUntilRepeated holds a key until the display would have repeated it three times.
+struct KeyTarget {
+    std::function<void(const std::string&)> key; // xdotool key names, space-separated
+    std::function<void(const std::string&)> keyDown;
+    std::function<void(const std::string&)> keyUp;
+    std::function<void(const std::string&)> holdUntilRepeated;
+    Process* program = nullptr;
+};
+
+void ExpectKeyCases(KeyTarget& target, const std::vector<key_cases::KeyCase>& cases,
+                    std::chrono::milliseconds each = std::chrono::seconds(5));
+
 } // namespace e2e

@@ -1,0 +1,550 @@
+// The real odhad and the probe as Wayland clients, on the compositors that schools' desktops run
+// (weston at output scales 1, 2 and 3, kwin_wayland, mutter, sway, cage), each nested on a
+// virtual X screen: full screen over the output, the keys, the picture crisp and centred, F11,
+// the close request, the compositor's end; the key cases; a compositor that lacks what the window
+// needs; which display the program takes when it could take either.
+#include "tests/e2e/window_checks.h"
+#include "tests/e2e/xvfb_session.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <csignal>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+using namespace e2e;
+using namespace std::chrono_literals;
+
+namespace {
+
+const std::string kOdhad = ODHAD_PATH;
+const std::string kProbe = WINDOW_PROBE_PATH;
+const std::string kFakeCompositor = FAKE_COMPOSITOR_PATH;
+constexpr const char* kGraphicsError = "BGI Error: Graphics not initialized (use InitGraph)";
+
+using Compositor = WaylandDesktop::Compositor;
+
+struct Row {
+    Compositor compositor;
+    int scale;
+    int width; // the X screen, which the compositor's output fills, in device pixels
+    int height;
+};
+
+void PrintTo(const Row& row, std::ostream* out) {
+    *out << WaylandDesktop::Name(row.compositor) << " at scale " << row.scale << " on " << row.width
+         << "x" << row.height;
+}
+
+std::string RowName(const ::testing::TestParamInfo<Row>& info) {
+    std::string name = WaylandDesktop::Name(info.param.compositor);
+    std::erase(name, '_');
+    name[0] = static_cast<char>(name[0] - 'a' + 'A');
+    if (info.param.compositor == Compositor::Weston)
+        name += "Scale" + std::to_string(info.param.scale);
+    return name;
+}
+
+// 1280x1024: the picture doubled with black bands above and below, at 1x; at scale 2 the same
+// device pixels; at scale 3 1920x1440, the picture tripled.
+const auto kRows = ::testing::Values(
+    Row{Compositor::Weston, 1, 1280, 1024}, Row{Compositor::Weston, 2, 1280, 1024},
+    Row{Compositor::Weston, 3, 1920, 1440}, Row{Compositor::Kwin, 1, 1280, 1024},
+    Row{Compositor::Mutter, 1, 1280, 1024}, Row{Compositor::Sway, 1, 1280, 1024},
+    Row{Compositor::Cage, 1, 1280, 1024});
+
+// Where the pointer is (the harness leaves it in the screen's far corner): a compositor may draw
+// its own arrow there until it tells the program that the pointer is over its surface, which
+// mutter, nested, may not do before the pointer moves.
+constexpr int kPointerCorner = 32;
+
+// The whole output shows the picture at its whole-number scale in the middle, black around it,
+// every pixel a palette colour; all but the pointer's corner.
+bool PictureInFullScreen(const XvfbSession& session, const Screenshot& shot) {
+    const PictureFit fit = PictureFit::Within(session.Screen());
+    const std::vector<uint32_t> picture = ReadPicture(shot, fit);
+    const int w = session.Width();
+    const int h = session.Height();
+    return ShowsExactly(shot, fit, picture, {0, 0, w, h - kPointerCorner}) &&
+           ShowsExactly(shot, fit, picture,
+                        {0, h - kPointerCorner, w - kPointerCorner, kPointerCorner});
+}
+
+int MenuPointer(const XvfbSession& session, const Screenshot& shot) {
+    return PointerRow(ReadPicture(shot, PictureFit::Within(session.Screen())));
+}
+
+class OnEveryCompositor : public ::testing::TestWithParam<Row> {};
+
+// The kwin of Debian 12 shrank a window to a buffer committed before its first configure: three
+// starts, each of which must come up over the whole output.
+TEST_P(OnEveryCompositor, EveryStartFillsTheOutputWithTheCrispPicture) {
+    const Row& row = GetParam();
+    XvfbSession session(row.width, row.height, XvfbSession::Manager::None);
+    WaylandDesktop desktop(session, row.compositor, row.scale);
+    for (int start = 1; start <= 3; ++start) {
+        SCOPED_TRACE("start " + std::to_string(start));
+        Process odhad = desktop.Start(kOdhad);
+        desktop.WaitForScreen(
+            odhad,
+            [&](const Screenshot& shot) {
+                return MenuPointer(session, shot) == 1 && PictureInFullScreen(session, shot);
+            },
+            "the whole menu over the whole output");
+        desktop.WaitForKeyboard(odhad);
+        desktop.Key({"Escape"});
+        EXPECT_EQ(odhad.WaitExit(5s), 0) << odhad.Report();
+        EXPECT_EQ(WaylandDesktop::OwnOutput(odhad.Stderr()), "");
+    }
+}
+
+// F11 to a window and back gives the same picture in the same place. (Only the picture: mutter,
+// nested, may leave its own pointer drawn in a corner of the black around it after the window
+// was shown, which no client can take away.)
+TEST_P(OnEveryCompositor, KeysF11TwiceTheSamePictureAndTheCloseRequest) {
+    const Row& row = GetParam();
+    XvfbSession session(row.width, row.height, XvfbSession::Manager::None);
+    WaylandDesktop desktop(session, row.compositor, row.scale);
+    Process odhad = desktop.Start(kOdhad);
+    const PictureFit fit = PictureFit::Within(session.Screen());
+    const Screenshot menu = desktop.WaitForScreen(
+        odhad,
+        [&](const Screenshot& shot) {
+            return MenuPointer(session, shot) == 1 && PictureInFullScreen(session, shot);
+        },
+        "the menu in full screen");
+    desktop.WaitForKeyboard(odhad);
+    const std::vector<uint32_t> picture = ReadPicture(menu, fit);
+    const auto samePicture = [&](const Screenshot& shot) {
+        return static_cast<bool>(ShowsExactly(shot, fit, picture, fit.Bounds()));
+    };
+    desktop.Key({"F11"});
+    // cage, a kiosk's compositor, keeps every window over the whole output: there the window
+    // shows the picture as the full screen did.
+    if (row.compositor == Compositor::Cage)
+        desktop.WaitForScreen(odhad, samePicture, "the same picture");
+    else
+        desktop.WaitForScreen(
+            odhad, [&](const Screenshot& shot) { return !samePicture(shot); }, "a window");
+    desktop.Key({"F11"});
+    desktop.WaitForScreen(odhad, samePicture, "the same picture in full screen");
+    desktop.Key({"Down", "Down"});
+    desktop.WaitForScreen(
+        odhad,
+        [&](const Screenshot& shot) {
+            return MenuPointer(session, shot) == 3 &&
+                   ShowsExactly(shot, fit, ReadPicture(shot, fit), fit.Bounds());
+        },
+        "the pointer on the third row");
+    if (desktop.CanClose()) {
+        desktop.Close();
+        EXPECT_EQ(odhad.WaitExit(5s), 0) << odhad.Report();
+    } else {
+        desktop.Key({"Escape"});
+        EXPECT_EQ(odhad.WaitExit(5s), 0) << odhad.Report();
+    }
+    EXPECT_EQ(WaylandDesktop::OwnOutput(odhad.Stderr()), "");
+}
+
+// The compositor ends (it crashed, or the session's end killed it): the program says so in its
+// one line and ends with 1, as when the X server goes.
+TEST_P(OnEveryCompositor, TheCompositorGoneEndsWithTheLineAndOne) {
+    const Row& row = GetParam();
+    XvfbSession session(row.width, row.height, XvfbSession::Manager::None);
+    WaylandDesktop desktop(session, row.compositor, row.scale);
+    Process odhad = desktop.Start(kOdhad);
+    desktop.WaitForScreen(
+        odhad, [&](const Screenshot& shot) { return MenuPointer(session, shot) == 1; }, "the menu");
+    desktop.WaitForKeyboard(odhad);
+    desktop.Kill();
+    EXPECT_EQ(odhad.WaitExit(5s), 1) << odhad.Report();
+    EXPECT_EQ(WaylandDesktop::OwnOutput(odhad.Stderr()), std::string(kGraphicsError) + "\n");
+}
+
+INSTANTIATE_TEST_SUITE_P(Compositors, OnEveryCompositor, kRows, RowName);
+
+// --- Memory -------------------------------------------------------------------------------
+
+long StatusKiB(pid_t pid, const std::string& field) {
+    std::ifstream status("/proc/" + std::to_string(pid) + "/status");
+    for (std::string line; std::getline(status, line);)
+        if (line.rfind(field + ":", 0) == 0)
+            return std::stol(line.substr(field.size() + 1));
+    return -1;
+}
+
+// Without the memory for its buffers on a large output (a limit on the process's memory), the
+// program says so in its one line and ends with 1: never a black screen that takes keys blind.
+TEST(WaylandMemory, WithoutMemoryForThePictureItSaysSoAndEndsWithOne) {
+    XvfbSession session(3840, 2160, XvfbSession::Manager::None);
+    WaylandDesktop desktop(session);
+    // What the program takes there, its buffers (3840x2160, 4 bytes a pixel, two of them or
+    // three) among it.
+    Process measured = desktop.Start(kOdhad);
+    desktop.WaitForScreen(
+        measured, [&](const Screenshot& shot) { return MenuPointer(session, shot) == 1; },
+        "the menu");
+    desktop.WaitForKeyboard(measured);
+    const long peakKiB = StatusKiB(measured.Pid(), "VmPeak");
+    ASSERT_GT(peakKiB, 0);
+    desktop.Key({"Escape"});
+    ASSERT_EQ(measured.WaitExit(5s), 0) << measured.Report();
+    // Room for all of it but half a buffer.
+    constexpr long kBufferKiB = 3840L * 2160 * 4 / 1024;
+    const long limit = (peakKiB - kBufferKiB / 2) * 1024;
+    Process limited = desktop.Start("prlimit", {}, {"--as=" + std::to_string(limit), "--", kOdhad});
+    EXPECT_EQ(limited.WaitExit(10s), 1) << limited.Report();
+    EXPECT_EQ(WaylandDesktop::OwnOutput(limited.Stderr()), std::string(kGraphicsError) + "\n");
+}
+
+// --- Keys ---------------------------------------------------------------------------------
+
+// As on X11: Ctrl, Alt or the logo key with F11 switch nothing.
+TEST(WaylandKeys, F11WithModifiersSwitchesNothing) {
+    XvfbSession session(1280, 1024, XvfbSession::Manager::None);
+    WaylandDesktop desktop(session);
+    Process odhad = desktop.Start(kOdhad);
+    const Screenshot menu = desktop.WaitForScreen(
+        odhad,
+        [&](const Screenshot& shot) {
+            return MenuPointer(session, shot) == 1 && PictureInFullScreen(session, shot);
+        },
+        "the menu");
+    desktop.WaitForKeyboard(odhad);
+    // Had any shortcut switched, the four presses would end in full screen again.
+    desktop.Key({"ctrl+F11", "alt+F11", "super+F11", "F11"});
+    desktop.WaitForScreen(
+        odhad, [&](const Screenshot& shot) { return !(shot == menu); }, "a window");
+    desktop.Key({"F11"});
+    desktop.WaitForScreen(
+        odhad, [&](const Screenshot& shot) { return shot == menu; }, "the same full screen");
+    desktop.Key({"Escape"});
+    EXPECT_EQ(odhad.WaitExit(5s), 0) << odhad.Report();
+}
+
+// A Wayland client repeats a held key itself. Held while the program was stopped (as when it is
+// busy, or the machine is), the key's press and release come together when it goes on: the
+// repeats of the time between them count all the same, none dropped.
+TEST(WaylandKeys, AHeldKeysRepeatsCountAlsoWhenTheProgramWasStopped) {
+    XvfbSession session(640, 480, XvfbSession::Manager::None);
+    WaylandDesktop desktop(session);
+    TempDir dir;
+    Process probe = desktop.Start(kProbe, {}, {dir.File("frame"), "--every-key"});
+    desktop.WaitForScreen(
+        probe,
+        [&](const Screenshot& shot) {
+            return std::filesystem::exists(dir.File("frame")) && shot.At(0, 0) == 0xFFFFFF;
+        },
+        "the probe's picture");
+    desktop.WaitForKeyboard(probe);
+    probe.Signal(SIGSTOP);
+    desktop.KeyDown("Down");
+    // Held for 1.5 s: the delay and about 44 repeats at the compositor's rate.
+    constexpr int kHeldMs = 1500;
+    std::this_thread::sleep_for(Ms(kHeldMs));
+    desktop.KeyUp("Down");
+    probe.Signal(SIGCONT);
+    desktop.Key({"x"});
+    probe.WaitForStdout([](const std::string& out) { return out.find("120\n") != out.npos; }, 10s,
+                        "the marker key");
+    const std::vector<std::string> lines = CompleteLines(probe.Stdout());
+    std::vector<int> codes = Codes(lines, 0, lines.size() - 1);
+    ASSERT_EQ(codes.size() % 2, 0u);
+    for (std::size_t i = 0; i < codes.size(); i += 2)
+        EXPECT_EQ(std::vector<int>(codes.begin() + i, codes.begin() + i + 2),
+                  (std::vector<int>{0, 80}));
+    // The press and its repeats; on a busy machine the compositor may have taken the press late
+    // and so counted fewer: a third of them at the least.
+    const int expected =
+        1 + (kHeldMs - WaylandDesktop::kRepeatDelayMs) / WaylandDesktop::kRepeatIntervalMs;
+    EXPECT_GE(static_cast<int>(codes.size() / 2), expected / 3) << probe.Report();
+    probe.Signal(SIGTERM);
+    EXPECT_EQ(probe.WaitExit(5s), 0) << probe.Report();
+}
+
+// Keys faster than the output shows frames (xdotool's with no delay between them): the frames
+// wait for the compositor's word that it showed the last one, so none is drawn that nobody sees;
+// a commit that asked for that word is followed by the next only after the word came.
+TEST(WaylandPresent, FramesFasterThanTheOutputWaitForItsFrameCallback) {
+    XvfbSession session(640, 480, XvfbSession::Manager::None);
+    WaylandDesktop desktop(session);
+    Process odhad = desktop.Start(kOdhad);
+    desktop.WaitForScreen(
+        odhad, [&](const Screenshot& shot) { return MenuPointer(session, shot) == 1; }, "the menu");
+    desktop.WaitForKeyboard(odhad);
+    const std::size_t before = odhad.Stderr().size();
+    std::vector<std::string> keys = {"--delay", "0"};
+    for (int i = 0; i < 40; ++i)
+        keys.push_back(i % 2 == 0 ? "Down" : "Up");
+    desktop.Key(keys);
+    desktop.WaitForScreen(
+        odhad, [&](const Screenshot& shot) { return MenuPointer(session, shot) == 1; },
+        "the pointer back on the first row");
+    desktop.Key({"Escape"});
+    EXPECT_EQ(odhad.WaitExit(5s), 0) << odhad.Report();
+    // The log's requests and events, in order: a frame callback asked for, a commit of a buffer,
+    // a callback done.
+    std::istringstream log(odhad.Stderr().substr(before));
+    std::string waitingFor; // the callback the last commit asked for, until it is done
+    std::string asked;      // asked for since the last commit
+    bool attached = false;
+    int commits = 0;
+    int throttled = 0;
+    for (std::string line; std::getline(log, line);) {
+        if (line.find("-> wl_surface@") != std::string::npos && line.find(".frame(") != line.npos) {
+            const std::size_t at = line.find("wl_callback@");
+            asked = line.substr(at, line.find(')', at) - at);
+        } else if (line.find("-> wl_surface@") != line.npos &&
+                   line.find(".attach(wl_buffer") != line.npos) {
+            attached = true;
+        } else if (line.find("-> wl_surface@") != line.npos &&
+                   line.find(".commit()") != line.npos) {
+            if (attached) {
+                EXPECT_EQ(waitingFor, "")
+                    << "a buffer committed before " << waitingFor << " was done";
+                ++commits;
+            }
+            if (!asked.empty()) {
+                waitingFor = asked;
+                ++throttled;
+            }
+            asked.clear();
+            attached = false;
+        } else if (!waitingFor.empty() && line.find(waitingFor + ".done(") != line.npos) {
+            waitingFor.clear();
+        }
+    }
+    EXPECT_GT(commits, 0);
+    EXPECT_GT(throttled, 0) << "no frame waited for a frame callback";
+}
+
+// The table of key cases that every backend's tests run, on each of its layouts, under weston
+// (which takes its keymap from the X server at its start).
+class WaylandKeyTable : public ::testing::TestWithParam<std::string> {};
+
+TEST_P(WaylandKeyTable, GivesTheCodesOfTheKeyCases) {
+    XvfbSession session(640, 480, XvfbSession::Manager::None);
+    session.SetKeyboardLayout(GetParam());
+    WaylandDesktop desktop(session);
+    TempDir dir;
+    Process probe = desktop.Start(kProbe, {}, {dir.File("frame"), "--every-key"});
+    // The probe's first frame is on the screen once the frame file is written and the screen
+    // is not all black.
+    desktop.WaitForScreen(
+        probe,
+        [&](const Screenshot& shot) {
+            return std::filesystem::exists(dir.File("frame")) && shot.At(0, 0) == 0xFFFFFF;
+        },
+        "the probe's picture");
+    desktop.WaitForKeyboard(probe);
+    std::vector<key_cases::KeyCase> cases;
+    for (const key_cases::KeyCase& c : KeyCases())
+        if (c.layout == GetParam())
+            cases.push_back(c);
+    ASSERT_FALSE(cases.empty());
+    KeyTarget target;
+    target.key = [&](const std::string& keys) {
+        std::vector<std::string> names;
+        std::istringstream split(keys);
+        for (std::string name; split >> name;)
+            names.push_back(name);
+        desktop.Key(names);
+    };
+    target.keyDown = [&](const std::string& key) { desktop.KeyDown(key); };
+    target.keyUp = [&](const std::string& key) { desktop.KeyUp(key); };
+    // The program makes a key's repeats itself, from the compositor's times of the press and
+    // the release: held for the delay and three repeats (and a margin), the key has been
+    // repeated, however late the program takes the events.
+    target.holdUntilRepeated = [&](const std::string& key) {
+        desktop.KeyDown(key);
+        std::this_thread::sleep_for(
+            Ms(WaylandDesktop::kRepeatDelayMs + 6 * WaylandDesktop::kRepeatIntervalMs));
+        desktop.KeyUp(key);
+    };
+    target.program = &probe;
+    ExpectKeyCases(target, cases);
+    desktop.Key({"Escape"});
+    probe.Signal(SIGTERM);
+    EXPECT_EQ(probe.WaitExit(5s), 0) << probe.Report();
+    EXPECT_EQ(WaylandDesktop::OwnOutput(probe.Stderr()), "");
+}
+
+INSTANTIATE_TEST_SUITE_P(Layouts, WaylandKeyTable, ::testing::Values("us", "cz"),
+                         [](const auto& info) { return info.param; });
+
+// --- Idle ---------------------------------------------------------------------------------
+
+// Voluntary context switches of all the process's threads: each is a sleep that ended.
+long WakeUps(pid_t pid) {
+    long total = 0;
+    std::error_code error;
+    for (const auto& task :
+         std::filesystem::directory_iterator("/proc/" + std::to_string(pid) + "/task", error)) {
+        std::ifstream status(task.path() / "status");
+        for (std::string line; std::getline(status, line);)
+            if (line.rfind("voluntary_ctxt_switches:", 0) == 0)
+                total += std::stol(line.substr(24));
+    }
+    return total;
+}
+
+// Waiting for a key the program sleeps until an event comes: no timer wakes it (the repeat's
+// runs only while a key is held), nor anything of the compositor's.
+TEST(WaylandIdle, WaitingForAKeyWakesNever) {
+    XvfbSession session(640, 480, XvfbSession::Manager::None);
+    WaylandDesktop desktop(session);
+    TempDir dir;
+    Process probe = desktop.Start(kProbe, {}, {dir.File("frame")});
+    desktop.WaitForScreen(
+        probe,
+        [&](const Screenshot& shot) {
+            return std::filesystem::exists(dir.File("frame")) && shot.At(0, 0) == 0xFFFFFF;
+        },
+        "the probe's picture");
+    desktop.WaitForKeyboard(probe);
+    // A key and its release, and then the wait: the repeat's timer must be off again.
+    desktop.Key({"Down"});
+    probe.WaitForStdout([](const std::string& out) { return out == "0\n80\n"; }, 10s,
+                        "the key's codes");
+    std::this_thread::sleep_for(500ms);
+    const long before = WakeUps(probe.Pid());
+    std::this_thread::sleep_for(3s);
+    EXPECT_EQ(WakeUps(probe.Pid()) - before, 0) << "wake-ups in 3 s of waiting for a key";
+    probe.Signal(SIGTERM);
+    EXPECT_EQ(probe.WaitExit(5s), 0) << probe.Report();
+}
+
+// --- A compositor without what the window needs -------------------------------------------
+
+struct Lack {
+    const char* name;
+    std::vector<std::string> options;
+};
+
+void PrintTo(const Lack& lack, std::ostream* out) {
+    *out << lack.name;
+}
+
+class CompositorLacking : public ::testing::TestWithParam<Lack> {};
+
+// The program would wait for keys that can never come, or show nothing: it says so in its line
+// and ends with 1 instead, also with an X server at hand (which a compositor's Xwayland would be,
+// with no more than the compositor has).
+TEST_P(CompositorLacking, SaysSoAndEndsWithOne) {
+    TempDir runtime;
+    std::vector<std::string> argv = {kFakeCompositor, "odhad-fake"};
+    argv.insert(argv.end(), GetParam().options.begin(), GetParam().options.end());
+    Process compositor = Process::Spawn(argv, {{{"XDG_RUNTIME_DIR", runtime.Path()}}, "", -1});
+    compositor.WaitForStdout([](const std::string& out) { return out == "ready\n"; }, 10s,
+                             "the compositor's socket");
+    XvfbSession session(640, 480, XvfbSession::Manager::None);
+    RunResult r = e2e::Run({kProbe}, 10s,
+                           {{"DISPLAY", session.Display()},
+                            {"WAYLAND_DISPLAY", "odhad-fake"},
+                            {"WAYLAND_SOCKET", std::nullopt},
+                            {"XDG_RUNTIME_DIR", runtime.Path()}});
+    EXPECT_EQ(r.exitCode, 1);
+    EXPECT_EQ(r.err, std::string(kGraphicsError) + "\n");
+    EXPECT_EQ(r.out, "");
+}
+
+INSTANTIATE_TEST_SUITE_P(Lacks, CompositorLacking,
+                         ::testing::Values(Lack{"NoSharedMemory", {"--no-shm"}},
+                                           Lack{"NoSeat", {"--no-seat"}},
+                                           Lack{"NoKeyboard", {"--no-keyboard"}}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// --- Which display ------------------------------------------------------------------------
+
+// With a compositor and an X server both reachable (Xwayland beside a compositor), the window
+// goes to the compositor; with a WAYLAND_DISPLAY that names no compositor, to the X server.
+TEST(WhichDisplay, WaylandWhenItIsReachableElseX11) {
+    XvfbSession session(1280, 1024, XvfbSession::Manager::None);
+    WaylandDesktop desktop(session);
+    {
+        Process odhad = desktop.Start(kOdhad, {{"DISPLAY", session.Display()}});
+        desktop.WaitForScreen(
+            odhad,
+            [&](const Screenshot& shot) {
+                return MenuPointer(session, shot) == 1 && PictureInFullScreen(session, shot);
+            },
+            "the menu through the compositor");
+        desktop.WaitForKeyboard(odhad);
+        const RunResult own = e2e::Run({"xdotool", "search", "--name", "^Odhad$"}, 5s,
+                                       {{"DISPLAY", session.Display()}});
+        EXPECT_EQ(own.out, "") << "a window of the program's own on the X server";
+        desktop.Key({"Escape"});
+        EXPECT_EQ(odhad.WaitExit(5s), 0) << odhad.Report();
+    }
+    XvfbSession x(640, 480);
+    TempDir runtime;
+    LaunchOptions options;
+    options.env = {{"WAYLAND_DISPLAY", "no-such-compositor"}, {"XDG_RUNTIME_DIR", runtime.Path()}};
+    App app = x.Launch(kOdhad, options);
+    app.Key("Escape");
+    EXPECT_EQ(app.WaitExit(5s), 0) << app.Proc().Report();
+    EXPECT_EQ(app.Proc().Stderr(), "");
+}
+
+// --- Decorations --------------------------------------------------------------------------
+
+// A compositor without server-side decorations and no plugin of libdecor's to draw them: the
+// window does without them, and nothing is said on stderr (libdecor would say it found none).
+TEST(WaylandDecorations, WithoutLibdecorsPluginAWindowAndNothingOnStderr) {
+    XvfbSession session(1280, 1024, XvfbSession::Manager::None);
+    WaylandDesktop desktop(session);
+    TempDir noPlugins;
+    Process odhad = desktop.Start(kOdhad, {{"LIBDECOR_PLUGIN_DIR", noPlugins.Path()}});
+    const Screenshot menu = desktop.WaitForScreen(
+        odhad,
+        [&](const Screenshot& shot) {
+            return MenuPointer(session, shot) == 1 && PictureInFullScreen(session, shot);
+        },
+        "the menu in full screen");
+    desktop.WaitForKeyboard(odhad);
+    desktop.Key({"F11"});
+    desktop.WaitForScreen(
+        odhad, [&](const Screenshot& shot) { return !(shot == menu); }, "a window");
+    desktop.Key({"F11"});
+    desktop.WaitForScreen(
+        odhad, [&](const Screenshot& shot) { return shot == menu; }, "the same full screen");
+    desktop.Key({"Escape"});
+    EXPECT_EQ(odhad.WaitExit(5s), 0) << odhad.Report();
+    EXPECT_EQ(WaylandDesktop::OwnOutput(odhad.Stderr()), "");
+}
+
+// --- The desktop entry's class ------------------------------------------------------------
+
+// A dock or a task bar finds the desktop entry of a Wayland window by its app_id, as of an X11
+// window by its class: the entry's StartupWMClass. Both ways to the toplevel (through libdecor
+// under weston, with xdg-decoration under sway).
+class WaylandWindowClass : public ::testing::TestWithParam<Compositor> {};
+
+TEST_P(WaylandWindowClass, IsTheOneTheDesktopEntryNames) {
+    XvfbSession session(640, 480, XvfbSession::Manager::None);
+    WaylandDesktop desktop(session, GetParam());
+    Process odhad = desktop.Start(kOdhad);
+    desktop.WaitForScreen(
+        odhad, [&](const Screenshot& shot) { return MenuPointer(session, shot) == 1; }, "the menu");
+    desktop.WaitForKeyboard(odhad);
+    desktop.Key({"Escape"});
+    EXPECT_EQ(odhad.WaitExit(5s), 0) << odhad.Report();
+    const std::string& log = odhad.Stderr();
+    EXPECT_NE(log.find(".set_app_id(\"odhad\")"), std::string::npos);
+    EXPECT_NE(log.find(".set_title(\"Odhad\")"), std::string::npos);
+}
+
+INSTANTIATE_TEST_SUITE_P(Compositors, WaylandWindowClass,
+                         ::testing::Values(Compositor::Weston, Compositor::Sway),
+                         [](const auto& info) {
+                             std::string name = WaylandDesktop::Name(info.param);
+                             name[0] = static_cast<char>(name[0] - 'a' + 'A');
+                             return name;
+                         });
+
+} // namespace
