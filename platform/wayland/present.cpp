@@ -4,7 +4,7 @@
 // compositor may still read the other, and each is brought up to date by the rows it lacks. When
 // frames come faster than the output shows them, a frame callback holds the next commit back
 // until the compositor has shown the last one: what is drawn meanwhile goes with the next.
-#include "platform/linux/changed_rows.h"
+#include "platform/changed_rows.h"
 #include "platform/palette.h"
 #include "platform/wayland/state.h"
 
@@ -147,8 +147,8 @@ void Paint(Buffer& b, bool whole) {
 
 void PresentRows(const uint8_t* frame, const DrawnRows& drawn) {
     Picture& p = P();
-    linuxwindow::ChangedRows changed;
-    linuxwindow::TakeChangedRows(p.frame, frame, drawn, changed);
+    ChangedRows changed;
+    TakeChangedRows(p.frame, frame, drawn, changed);
     for (int y = changed.first; y <= changed.last; ++y)
         if (changed.row[y]) {
             p.due[y] = true;

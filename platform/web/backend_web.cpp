@@ -2,6 +2,7 @@
 // loops run as written: a wait unwinds to the browser (Asyncify) and resumes when a key comes or
 // the page changes, with no timer in between, so a page whose program waits costs nothing.
 #include "platform/backend.h"
+#include "platform/changed_rows.h"
 #include "platform/graph.h"
 #include "platform/kamenicky.h"
 #include "platform/keymap.h"
@@ -132,15 +133,13 @@ void BackendClose() {
 void BackendPresent(const uint8_t* framebuffer, const DrawnRows& drawn) {
     // The drawn rows that changed, converted; rows a few apart go in one run, as a put costs more
     // than a few unchanged rows.
+    ChangedRows changed;
+    TakeChangedRows(shown, framebuffer, drawn, changed);
     int count = 0;
-    for (int y = drawn.first; y <= drawn.last; ++y) {
-        if (!drawn.row[y])
+    for (int y = changed.first; y <= changed.last; ++y) {
+        if (!changed.row[y])
             continue;
-        const uint8_t* now = framebuffer + y * ScreenWidth;
-        uint8_t* was = shown + y * ScreenWidth;
-        if (std::memcmp(now, was, ScreenWidth) == 0)
-            continue;
-        std::memcpy(was, now, ScreenWidth);
+        const uint8_t* now = shown + y * ScreenWidth;
         uint32_t* out = picture + y * ScreenWidth;
         for (int x = 0; x < ScreenWidth; ++x)
             out[x] = colours[now[x] & 15];

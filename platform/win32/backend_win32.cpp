@@ -1,6 +1,7 @@
 // Windows backend: one Win32 window, full screen, the indexed picture drawn with StretchDIBits
 // (nearest neighbour), keys from WM_KEYDOWN and WM_CHAR. Nothing but the system's own DLLs.
 #include "platform/backend.h"
+#include "platform/changed_rows.h"
 #include "platform/graph.h"
 #include "platform/kamenicky.h"
 #include "platform/keymap.h"
@@ -122,8 +123,8 @@ void Paint(HDC dc, const RECT& area) {
     Send(dc, area.left, area.top, area.right - area.left, area.bottom - area.top);
 }
 
-// The rows marked as changed (first..last), each run of them scaled into the section and sent.
-void ShowRows(const bool* changed, int first, int last) {
+// The changed rows, each run of them scaled into the section and sent.
+void ShowRows(const ChangedRows& changed) {
     if (window == nullptr || IsIconic(window))
         return;
     HDC dc = GetDC(window);
@@ -134,13 +135,13 @@ void ShowRows(const bool* changed, int first, int last) {
     } else if (section != nullptr) {
         GdiFlush(); // GDI is done with the section before it is written
         const PictureScale& fit = scaler.fit;
-        for (int r = first; r <= last;) {
-            if (!changed[r]) {
+        for (int r = changed.first; r <= changed.last;) {
+            if (!changed.row[r]) {
                 ++r;
                 continue;
             }
             int end = r;
-            while (end + 1 <= last && changed[end + 1])
+            while (end + 1 <= changed.last && changed.row[end + 1])
                 ++end;
             ScaleRows(scaler, frame, r, end, sectionBits, SectionPitch());
             const int top = PictureRowTop(r, fit);
@@ -503,25 +504,10 @@ void BackendClose() {
 }
 
 void BackendPresent(const uint8_t* framebuffer, const DrawnRows& drawn) {
-    // Of the drawn rows, those that now differ from what the window shows.
-    bool changed[ScreenHeight];
-    int first = ScreenHeight;
-    int last = -1;
-    for (int y = drawn.first; y <= drawn.last; ++y) {
-        changed[y] = false;
-        if (!drawn.row[y])
-            continue;
-        uint8_t* shown = frame + y * ScreenWidth;
-        const uint8_t* now = framebuffer + y * ScreenWidth;
-        if (std::memcmp(shown, now, ScreenWidth) == 0)
-            continue;
-        std::memcpy(shown, now, ScreenWidth);
-        changed[y] = true;
-        first = std::min(first, y);
-        last = std::max(last, y);
-    }
-    if (first <= last)
-        ShowRows(changed, first, last);
+    ChangedRows changed;
+    TakeChangedRows(frame, framebuffer, drawn, changed);
+    if (changed.Any())
+        ShowRows(changed);
 }
 
 void BackendPump(int timeoutMs) {

@@ -3,7 +3,7 @@
 // the shared image is not written again before the server has said it is done with it. Over a
 // connection without shared memory (a remote display, a server without MIT-SHM) the image goes
 // with XPutImage. The black around the picture is filled by the server.
-#include "platform/linux/changed_rows.h"
+#include "platform/changed_rows.h"
 #include "platform/palette.h"
 #include "platform/x11/state.h"
 
@@ -230,8 +230,8 @@ void EndPicture() {
 
 void PresentRows(const uint8_t* frame, const DrawnRows& drawn) {
     Picture& p = P();
-    linuxwindow::ChangedRows changed;
-    linuxwindow::TakeChangedRows(p.frame, frame, drawn, changed);
+    ChangedRows changed;
+    TakeChangedRows(p.frame, frame, drawn, changed);
     if (p.stale || p.image == nullptr || p.fit.width != FitPicture(S().width, S().height).width ||
         p.fit.height != FitPicture(S().width, S().height).height) {
         PaintAll();

@@ -1,14 +1,12 @@
-// The rows a present has to send, for the Linux window on X11 and on Wayland alike: of the drawn
-// rows, those that now differ from what the window shows, since a row drawn again with the
-// pixels it had costs the display nothing.
+// The rows a present has to send, for every backend that shows the picture (the Linux window on
+// X11 and on Wayland, the Windows window, the page): of the drawn rows, those that now differ from
+// what the screen shows, since a row drawn again with the pixels it had costs the screen nothing.
 #pragma once
 
 #include "platform/backend.h"
 #include "platform/graph.h"
 
 #include <cstdint>
-
-namespace linuxwindow {
 
 struct ChangedRows {
     bool row[ScreenHeight];
@@ -18,9 +16,7 @@ struct ChangedRows {
     bool Any() const { return first <= last; }
 };
 
-// Compares the drawn rows of the frame with `shown` (the picture as the window shows it), copies
+// Compares the drawn rows of the frame with `shown` (the picture as the screen shows it), copies
 // those that differ into it and marks them. Only row[first..last] is set.
 void TakeChangedRows(uint8_t* shown, const uint8_t* frame, const DrawnRows& drawn,
                      ChangedRows& changed);
-
-} // namespace linuxwindow
