@@ -88,12 +88,12 @@ extern "C" EMSCRIPTEN_KEEPALIVE int odhad_web_key_codes(const char* key, const c
     const keymap::Modifiers modifiers = PageModifiers(ctrl, alt, system, altGr);
     const std::string_view value(key);
     keymap::Result result = keymap::KeyCodes(NativeKey(value, place), modifiers, repeat != 0,
-                                             keymap::Surrounding::Page);
+                                             keymap::Surrounding::BrowserPage);
     if (result.outcome == keymap::Outcome::Text) {
         const char32_t c = Character(value);
         if (c == 0)
             return -1;
-        result = keymap::TextCodes(c, modifiers, keymap::Surrounding::Page);
+        result = keymap::TextCodes(c, modifiers, keymap::Surrounding::BrowserPage);
     }
     if (result.outcome != keymap::Outcome::Codes)
         return -1;

@@ -339,7 +339,7 @@ bool TakeKey(const MSG& message) {
     if (keymap::SwitchesFullScreen(key, held, repeated))
         ToggleFullScreen();
     const keymap::Result result =
-        keymap::KeyCodes(key, held, repeated, keymap::Surrounding::Windows);
+        keymap::KeyCodes(key, held, repeated, keymap::Surrounding::WindowsDesktop);
     Push(result);
     return result.outcome == keymap::Outcome::Codes;
 }
@@ -349,7 +349,7 @@ void Character(WPARAM unit) {
     if (unit >= 0xD800 && unit <= 0xDFFF)
         return;
     Push(keymap::TextCodes(static_cast<char32_t>(unit), NativeModifiers(),
-                           keymap::Surrounding::Windows));
+                           keymap::Surrounding::WindowsDesktop));
 }
 
 LRESULT CALLBACK WindowProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
