@@ -3,13 +3,12 @@
 // the page changes, with no timer in between, so a page whose program waits costs nothing.
 #include "platform/backend.h"
 #include "platform/changed_rows.h"
+#include "platform/console.h"
 #include "platform/graph.h"
 #include "platform/kamenicky.h"
 #include "platform/keymap.h"
 #include "platform/palette.h"
 
-#include <cstdio>
-#include <cstdlib>
 #include <cstring>
 #include <string>
 #include <string_view>
@@ -164,11 +163,11 @@ void BackendPump(int timeoutMs) {
 }
 
 void BackendHalt(int code) {
-    std::fflush(stdout);
-    std::exit(code); // the page learns of it and says that the program has ended
+    // The page stays open: it learns of the exit and says that the program has ended.
+    ExitFlushed(code);
 }
 
 void BackendConsoleLine(std::string_view line) {
-    std::string text = kam::ToUtf8(line);
+    const std::string text = ConsoleLineUtf8(line, ""); // console.log makes the line
     odhad_web_console_line(text.data(), static_cast<int>(text.size()));
 }

@@ -2,15 +2,13 @@
 // (nearest neighbour), keys from WM_KEYDOWN and WM_CHAR. Nothing but the system's own DLLs.
 #include "platform/backend.h"
 #include "platform/changed_rows.h"
+#include "platform/console.h"
 #include "platform/graph.h"
-#include "platform/kamenicky.h"
 #include "platform/keymap.h"
 #include "platform/palette.h"
 #include "platform/scale.h"
 
 #include <algorithm>
-#include <cstdio>
-#include <cstdlib>
 #include <cstring>
 #include <string>
 #include <string_view>
@@ -532,13 +530,9 @@ void BackendPump(int timeoutMs) {
 
 void BackendHalt(int code) {
     DestroyAll();
-    std::fflush(stdout);
-    std::fflush(stderr);
-    std::exit(code);
+    ExitFlushed(code);
 }
 
 void BackendConsoleLine(std::string_view line) {
-    std::string text = kam::ToUtf8(line);
-    text += "\r\n";
-    WriteLine(text);
+    WriteLine(ConsoleLineUtf8(line, "\r\n"));
 }
