@@ -20,3 +20,18 @@ struct ChangedRows {
 // those that differ into it and marks them. Only row[first..last] is set.
 void TakeChangedRows(uint8_t* shown, const uint8_t* frame, const DrawnRows& drawn,
                      ChangedRows& changed);
+
+// The next run of marked rows at or after `first`, up to `last`: moves `first` to its top row and
+// sets `end` to its bottom one; false when no marked row is left. A backend sends each run as one
+// piece:
+//     for (int r = from, end; NextRowRun(marked, r, last, end); r = end + 1)
+inline bool NextRowRun(const bool* marked, int& first, int last, int& end) {
+    while (first <= last && !marked[first])
+        ++first;
+    if (first > last)
+        return false;
+    end = first;
+    while (end < last && marked[end + 1])
+        ++end;
+    return true;
+}

@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -83,6 +84,40 @@ TEST(ChangedRows, ASecondPresentOfTheSameFrameSendsNothing) {
     EXPECT_EQ(changed.last, ScreenHeight - 1);
     TakeChangedRows(shown.data(), frame.data(), drawn, changed);
     EXPECT_FALSE(changed.Any());
+}
+
+struct RunCase {
+    const char* what;
+    std::vector<int> marked;
+    int from, last;                        // the rows looked at
+    std::vector<std::pair<int, int>> runs; // first and last row of each
+};
+
+const RunCase kRunCases[] = {
+    {"none marked", {}, 0, ScreenHeight - 1, {}},
+    {"one row", {7}, 0, ScreenHeight - 1, {{7, 7}}},
+    {"neighbours make one run", {3, 4, 5}, 0, ScreenHeight - 1, {{3, 5}}},
+    {"a gap of one row makes two", {3, 5}, 0, ScreenHeight - 1, {{3, 3}, {5, 5}}},
+    {"the first and the last row of the picture",
+     {0, 1, 478, 479},
+     0,
+     ScreenHeight - 1,
+     {{0, 1}, {478, 479}}},
+    {"a run ends at the last row looked at", {10, 11, 12, 13}, 0, 11, {{10, 11}}},
+    {"rows before the first looked at are not", {2, 3, 9}, 3, ScreenHeight - 1, {{3, 3}, {9, 9}}},
+};
+
+TEST(ChangedRows, AreSentInRunsOfNeighbours) {
+    for (const RunCase& c : kRunCases) {
+        SCOPED_TRACE(c.what);
+        bool marked[ScreenHeight] = {};
+        for (int y : c.marked)
+            marked[y] = true;
+        std::vector<std::pair<int, int>> runs;
+        for (int r = c.from, end; NextRowRun(marked, r, c.last, end); r = end + 1)
+            runs.emplace_back(r, end);
+        EXPECT_EQ(runs, c.runs);
+    }
 }
 
 } // namespace

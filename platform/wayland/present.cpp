@@ -129,17 +129,9 @@ void Paint(Buffer& b, bool whole) {
         b.fresh = false;
         return;
     }
-    for (int r = 0; r < ScreenHeight;) {
-        if (!b.stale[r]) {
-            ++r;
-            continue;
-        }
-        int end = r;
-        while (end + 1 < ScreenHeight && b.stale[end + 1])
-            ++end;
+    for (int r = 0, end; NextRowRun(b.stale, r, ScreenHeight - 1, end); r = end + 1) {
         ScaleRows(p.scaler, p.frame, r, end, b.pixels, pitch);
         std::fill(b.stale + r, b.stale + end + 1, false);
-        r = end + 1;
     }
 }
 
@@ -195,19 +187,11 @@ void CommitIfDue() {
         wl_region_destroy(opaque);
     } else {
         const PictureScale& fit = p.scaler.fit;
-        for (int r = 0; r < ScreenHeight;) {
-            if (!p.due[r]) {
-                ++r;
-                continue;
-            }
-            int end = r;
-            while (end + 1 < ScreenHeight && p.due[end + 1])
-                ++end;
+        for (int r = 0, end; NextRowRun(p.due, r, ScreenHeight - 1, end); r = end + 1) {
             const int top = PictureRowTop(r, fit);
             const int bottom = PictureRowTop(end + 1, fit);
             if (bottom > top)
                 wl_surface_damage_buffer(w.surface, fit.x, fit.y + top, fit.width, bottom - top);
-            r = end + 1;
         }
     }
     std::fill(std::begin(p.due), std::end(p.due), false);

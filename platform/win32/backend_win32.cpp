@@ -133,18 +133,11 @@ void ShowRows(const ChangedRows& changed) {
     } else if (section != nullptr) {
         GdiFlush(); // GDI is done with the section before it is written
         const PictureScale& fit = scaler.fit;
-        for (int r = changed.first; r <= changed.last;) {
-            if (!changed.row[r]) {
-                ++r;
-                continue;
-            }
-            int end = r;
-            while (end + 1 <= changed.last && changed.row[end + 1])
-                ++end;
+        for (int r = changed.first, end; NextRowRun(changed.row, r, changed.last, end);
+             r = end + 1) {
             ScaleRows(scaler, frame, r, end, sectionBits, SectionPitch());
             const int top = PictureRowTop(r, fit);
             Send(dc, fit.x, fit.y + top, fit.width, PictureRowTop(end + 1, fit) - top);
-            r = end + 1;
         }
     }
     ReleaseDC(window, dc);

@@ -245,19 +245,11 @@ void PresentRows(const uint8_t* frame, const DrawnRows& drawn) {
     // Each run of changed rows is one request, the last of them reported done.
     int runs[ScreenHeight][2];
     int count = 0;
-    for (int r = changed.first; r <= changed.last;) {
-        if (!changed.row[r]) {
-            ++r;
-            continue;
-        }
-        int end = r;
-        while (end + 1 <= changed.last && changed.row[end + 1])
-            ++end;
+    for (int r = changed.first, end; NextRowRun(changed.row, r, changed.last, end); r = end + 1) {
         ScaleRows(p.scaler, p.frame, r, end, pixels, pitch);
         runs[count][0] = r;
         runs[count][1] = end;
         ++count;
-        r = end + 1;
     }
     for (int i = 0; i < count; ++i)
         Put(PictureRowTop(runs[i][0], p.fit), PictureRowTop(runs[i][1] + 1, p.fit), i + 1 == count);
