@@ -90,7 +90,7 @@ Result KeyCodes(Key key, Modifiers modifiers, bool repeat, Surrounding where) {
     }
     // AltGr with a key that types nothing is Alt, as it is on layouts without AltGr.
     if (key == Key::F11 || modifiers.ctrl || modifiers.alt || modifiers.system || modifiers.altGr ||
-        (where == Surrounding::Page && !named.inPage))
+        (where == Surrounding::BrowserPage && !named.inPage))
         return result;
     result.outcome = Outcome::Codes;
     if (repeat && named.once)

@@ -86,7 +86,12 @@ struct Modifiers {
     bool altGr = false;
 };
 
-enum class Surrounding { Window, Windows, Page };
+// Where the program runs, which decides what stays with the surrounding.
+enum class Surrounding {
+    LinuxDesktop,   // the Linux window, on X11 or Wayland
+    WindowsDesktop, // odhad.exe
+    BrowserPage,    // the page
+};
 
 enum class Outcome {
     Codes, // the program reads the codes (there may be none, as for a repeated Enter)

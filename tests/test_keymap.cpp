@@ -15,6 +15,9 @@ using keymap::Key;
 using keymap::Outcome;
 using keymap::Surrounding;
 
+constexpr Surrounding kEverySurrounding[] = {Surrounding::LinuxDesktop, Surrounding::WindowsDesktop,
+                                             Surrounding::BrowserPage};
+
 // The codes the program reads, or none for a key that stays the surrounding's.
 struct Read {
     bool taken;
@@ -49,11 +52,11 @@ TEST(KeyPolicy, GivesTheCodesOfTheTableInEverySurrounding) {
     ASSERT_FALSE(cases.empty());
     for (const key_cases::KeyCase& c : cases) {
         SCOPED_TRACE(c.Name());
-        for (Surrounding where : {Surrounding::Window, Surrounding::Windows, Surrounding::Page}) {
-            SCOPED_TRACE(where == Surrounding::Page     ? "the page"
-                         : where == Surrounding::Window ? "the window"
-                                                        : "Windows");
-            const bool left = where == Surrounding::Page && c.browserKeeps;
+        for (Surrounding where : kEverySurrounding) {
+            SCOPED_TRACE(where == Surrounding::BrowserPage    ? "the page"
+                         : where == Surrounding::LinuxDesktop ? "the Linux desktop"
+                                                              : "Windows");
+            const bool left = where == Surrounding::BrowserPage && c.browserKeeps;
             for (bool repeat : {false, true}) {
                 if (repeat && !c.held)
                     continue;
@@ -66,7 +69,7 @@ TEST(KeyPolicy, GivesTheCodesOfTheTableInEverySurrounding) {
                 EXPECT_EQ(read.codes, repeat ? c.repeat : c.press);
                 // In the page a key the program takes is kept from the browser even when it
                 // gives nothing (a held Enter).
-                if (where == Surrounding::Page) {
+                if (where == Surrounding::BrowserPage) {
                     EXPECT_TRUE(read.taken) << "the page takes it";
                 }
             }
@@ -86,7 +89,7 @@ TEST(KeyPolicy, EveryNamedKeyIsFoundByItsName) {
 }
 
 TEST(KeyPolicy, F11IsEverySurroundingsOwn) {
-    for (Surrounding where : {Surrounding::Window, Surrounding::Windows, Surrounding::Page})
+    for (Surrounding where : kEverySurrounding)
         for (bool repeat : {false, true})
             EXPECT_EQ(keymap::KeyCodes(Key::F11, {}, repeat, where).outcome, Outcome::Leave);
 }
@@ -145,7 +148,7 @@ TEST(KeyPolicy, TypedCharactersGiveTheirKamenickyCodeOrNothing) {
     };
     for (const TextCase& c : cases) {
         SCOPED_TRACE(static_cast<int>(c.character));
-        for (Surrounding where : {Surrounding::Window, Surrounding::Windows, Surrounding::Page}) {
+        for (Surrounding where : kEverySurrounding) {
             const keymap::Result result = keymap::TextCodes(c.character, c.modifiers, where);
             EXPECT_EQ(result.outcome, c.outcome);
             EXPECT_EQ(CodesOf(result), c.codes);
@@ -156,11 +159,12 @@ TEST(KeyPolicy, TypedCharactersGiveTheirKamenickyCodeOrNothing) {
 TEST(KeyPolicy, AltGrTypesOnTheNumberRowButMakesNoNamedKeyOfItsOwn) {
     keymap::Modifiers altGr;
     altGr.altGr = true;
-    EXPECT_EQ(keymap::KeyCodes(Key::Digit2, altGr, false, Surrounding::Window).outcome,
+    EXPECT_EQ(keymap::KeyCodes(Key::Digit2, altGr, false, Surrounding::LinuxDesktop).outcome,
               Outcome::Text);
-    EXPECT_EQ(keymap::KeyCodes(Key::Down, altGr, false, Surrounding::Window).outcome,
+    EXPECT_EQ(keymap::KeyCodes(Key::Down, altGr, false, Surrounding::LinuxDesktop).outcome,
               Outcome::Leave);
-    EXPECT_EQ(keymap::KeyCodes(Key::None, {}, false, Surrounding::Page).outcome, Outcome::Text);
+    EXPECT_EQ(keymap::KeyCodes(Key::None, {}, false, Surrounding::BrowserPage).outcome,
+              Outcome::Text);
 }
 
 } // namespace

@@ -3,14 +3,13 @@
 // server that DISPLAY names (platform/x11). The program's one console line goes to standard
 // error, in UTF-8.
 #include "platform/backend.h"
-#include "platform/kamenicky.h"
+#include "platform/console.h"
 #include "platform/linux/signals.h"
 #include "platform/wayland/wayland.h"
 #include "platform/x11/x11.h"
 
 #include <chrono>
 #include <cstdio>
-#include <cstdlib>
 #include <string>
 #include <thread>
 
@@ -69,14 +68,11 @@ void BackendPump(int timeoutMs) {
 
 void BackendHalt(int code) {
     BackendClose();
-    std::fflush(stdout);
-    std::fflush(stderr);
-    std::exit(code);
+    ExitFlushed(code);
 }
 
 void BackendConsoleLine(std::string_view line) {
-    std::string text = kam::ToUtf8(line);
-    text.push_back('\n');
+    const std::string text = ConsoleLineUtf8(line, "\n");
     std::fwrite(text.data(), 1, text.size(), stderr);
     std::fflush(stderr);
 }

@@ -95,9 +95,10 @@ Press PressOf(uint32_t keysym, uint32_t keycode, const keymap::Modifiers& modifi
     Press press;
     const keymap::Key named = NamedKey(keysym, keycode);
     press.switches = keymap::SwitchesFullScreen(named, modifiers, repeat);
-    press.codes = keymap::KeyCodes(named, modifiers, repeat, keymap::Surrounding::Window);
+    press.codes = keymap::KeyCodes(named, modifiers, repeat, keymap::Surrounding::LinuxDesktop);
     if (press.codes.outcome == keymap::Outcome::Text)
-        press.codes = keymap::TextCodes(Character(keysym), modifiers, keymap::Surrounding::Window);
+        press.codes =
+            keymap::TextCodes(Character(keysym), modifiers, keymap::Surrounding::LinuxDesktop);
     return press;
 }
 

@@ -4,7 +4,7 @@
 // compositor may still read the other, and each is brought up to date by the rows it lacks. When
 // frames come faster than the output shows them, a frame callback holds the next commit back
 // until the compositor has shown the last one: what is drawn meanwhile goes with the next.
-#include "platform/linux/changed_rows.h"
+#include "platform/changed_rows.h"
 #include "platform/palette.h"
 #include "platform/wayland/state.h"
 
@@ -129,17 +129,9 @@ void Paint(Buffer& b, bool whole) {
         b.fresh = false;
         return;
     }
-    for (int r = 0; r < ScreenHeight;) {
-        if (!b.stale[r]) {
-            ++r;
-            continue;
-        }
-        int end = r;
-        while (end + 1 < ScreenHeight && b.stale[end + 1])
-            ++end;
+    for (int r = 0, end; NextRowRun(b.stale, r, ScreenHeight - 1, end); r = end + 1) {
         ScaleRows(p.scaler, p.frame, r, end, b.pixels, pitch);
         std::fill(b.stale + r, b.stale + end + 1, false);
-        r = end + 1;
     }
 }
 
@@ -147,8 +139,8 @@ void Paint(Buffer& b, bool whole) {
 
 void PresentRows(const uint8_t* frame, const DrawnRows& drawn) {
     Picture& p = P();
-    linuxwindow::ChangedRows changed;
-    linuxwindow::TakeChangedRows(p.frame, frame, drawn, changed);
+    ChangedRows changed;
+    TakeChangedRows(p.frame, frame, drawn, changed);
     for (int y = changed.first; y <= changed.last; ++y)
         if (changed.row[y]) {
             p.due[y] = true;
@@ -195,19 +187,11 @@ void CommitIfDue() {
         wl_region_destroy(opaque);
     } else {
         const PictureScale& fit = p.scaler.fit;
-        for (int r = 0; r < ScreenHeight;) {
-            if (!p.due[r]) {
-                ++r;
-                continue;
-            }
-            int end = r;
-            while (end + 1 < ScreenHeight && p.due[end + 1])
-                ++end;
+        for (int r = 0, end; NextRowRun(p.due, r, ScreenHeight - 1, end); r = end + 1) {
             const int top = PictureRowTop(r, fit);
             const int bottom = PictureRowTop(end + 1, fit);
             if (bottom > top)
                 wl_surface_damage_buffer(w.surface, fit.x, fit.y + top, fit.width, bottom - top);
-            r = end + 1;
         }
     }
     std::fill(std::begin(p.due), std::end(p.due), false);

@@ -2,13 +2,13 @@
 // loops run as written: a wait unwinds to the browser (Asyncify) and resumes when a key comes or
 // the page changes, with no timer in between, so a page whose program waits costs nothing.
 #include "platform/backend.h"
+#include "platform/changed_rows.h"
+#include "platform/console.h"
 #include "platform/graph.h"
 #include "platform/kamenicky.h"
 #include "platform/keymap.h"
 #include "platform/palette.h"
 
-#include <cstdio>
-#include <cstdlib>
 #include <cstring>
 #include <string>
 #include <string_view>
@@ -87,12 +87,12 @@ extern "C" EMSCRIPTEN_KEEPALIVE int odhad_web_key_codes(const char* key, const c
     const keymap::Modifiers modifiers = PageModifiers(ctrl, alt, system, altGr);
     const std::string_view value(key);
     keymap::Result result = keymap::KeyCodes(NativeKey(value, place), modifiers, repeat != 0,
-                                             keymap::Surrounding::Page);
+                                             keymap::Surrounding::BrowserPage);
     if (result.outcome == keymap::Outcome::Text) {
         const char32_t c = Character(value);
         if (c == 0)
             return -1;
-        result = keymap::TextCodes(c, modifiers, keymap::Surrounding::Page);
+        result = keymap::TextCodes(c, modifiers, keymap::Surrounding::BrowserPage);
     }
     if (result.outcome != keymap::Outcome::Codes)
         return -1;
@@ -132,15 +132,13 @@ void BackendClose() {
 void BackendPresent(const uint8_t* framebuffer, const DrawnRows& drawn) {
     // The drawn rows that changed, converted; rows a few apart go in one run, as a put costs more
     // than a few unchanged rows.
+    ChangedRows changed;
+    TakeChangedRows(shown, framebuffer, drawn, changed);
     int count = 0;
-    for (int y = drawn.first; y <= drawn.last; ++y) {
-        if (!drawn.row[y])
+    for (int y = changed.first; y <= changed.last; ++y) {
+        if (!changed.row[y])
             continue;
-        const uint8_t* now = framebuffer + y * ScreenWidth;
-        uint8_t* was = shown + y * ScreenWidth;
-        if (std::memcmp(now, was, ScreenWidth) == 0)
-            continue;
-        std::memcpy(was, now, ScreenWidth);
+        const uint8_t* now = shown + y * ScreenWidth;
         uint32_t* out = picture + y * ScreenWidth;
         for (int x = 0; x < ScreenWidth; ++x)
             out[x] = colours[now[x] & 15];
@@ -165,11 +163,11 @@ void BackendPump(int timeoutMs) {
 }
 
 void BackendHalt(int code) {
-    std::fflush(stdout);
-    std::exit(code); // the page learns of it and says that the program has ended
+    // The page stays open: it learns of the exit and says that the program has ended.
+    ExitFlushed(code);
 }
 
 void BackendConsoleLine(std::string_view line) {
-    std::string text = kam::ToUtf8(line);
+    const std::string text = ConsoleLineUtf8(line, ""); // console.log makes the line
     odhad_web_console_line(text.data(), static_cast<int>(text.size()));
 }

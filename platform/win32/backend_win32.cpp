@@ -1,15 +1,14 @@
 // Windows backend: one Win32 window, full screen, the indexed picture drawn with StretchDIBits
 // (nearest neighbour), keys from WM_KEYDOWN and WM_CHAR. Nothing but the system's own DLLs.
 #include "platform/backend.h"
+#include "platform/changed_rows.h"
+#include "platform/console.h"
 #include "platform/graph.h"
-#include "platform/kamenicky.h"
 #include "platform/keymap.h"
 #include "platform/palette.h"
 #include "platform/scale.h"
 
 #include <algorithm>
-#include <cstdio>
-#include <cstdlib>
 #include <cstring>
 #include <string>
 #include <string_view>
@@ -122,8 +121,8 @@ void Paint(HDC dc, const RECT& area) {
     Send(dc, area.left, area.top, area.right - area.left, area.bottom - area.top);
 }
 
-// The rows marked as changed (first..last), each run of them scaled into the section and sent.
-void ShowRows(const bool* changed, int first, int last) {
+// The changed rows, each run of them scaled into the section and sent.
+void ShowRows(const ChangedRows& changed) {
     if (window == nullptr || IsIconic(window))
         return;
     HDC dc = GetDC(window);
@@ -134,18 +133,11 @@ void ShowRows(const bool* changed, int first, int last) {
     } else if (section != nullptr) {
         GdiFlush(); // GDI is done with the section before it is written
         const PictureScale& fit = scaler.fit;
-        for (int r = first; r <= last;) {
-            if (!changed[r]) {
-                ++r;
-                continue;
-            }
-            int end = r;
-            while (end + 1 <= last && changed[end + 1])
-                ++end;
+        for (int r = changed.first, end; NextRowRun(changed.row, r, changed.last, end);
+             r = end + 1) {
             ScaleRows(scaler, frame, r, end, sectionBits, SectionPitch());
             const int top = PictureRowTop(r, fit);
             Send(dc, fit.x, fit.y + top, fit.width, PictureRowTop(end + 1, fit) - top);
-            r = end + 1;
         }
     }
     ReleaseDC(window, dc);
@@ -338,7 +330,7 @@ bool TakeKey(const MSG& message) {
     if (keymap::SwitchesFullScreen(key, held, repeated))
         ToggleFullScreen();
     const keymap::Result result =
-        keymap::KeyCodes(key, held, repeated, keymap::Surrounding::Windows);
+        keymap::KeyCodes(key, held, repeated, keymap::Surrounding::WindowsDesktop);
     Push(result);
     return result.outcome == keymap::Outcome::Codes;
 }
@@ -348,7 +340,7 @@ void Character(WPARAM unit) {
     if (unit >= 0xD800 && unit <= 0xDFFF)
         return;
     Push(keymap::TextCodes(static_cast<char32_t>(unit), NativeModifiers(),
-                           keymap::Surrounding::Windows));
+                           keymap::Surrounding::WindowsDesktop));
 }
 
 LRESULT CALLBACK WindowProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
@@ -503,25 +495,10 @@ void BackendClose() {
 }
 
 void BackendPresent(const uint8_t* framebuffer, const DrawnRows& drawn) {
-    // Of the drawn rows, those that now differ from what the window shows.
-    bool changed[ScreenHeight];
-    int first = ScreenHeight;
-    int last = -1;
-    for (int y = drawn.first; y <= drawn.last; ++y) {
-        changed[y] = false;
-        if (!drawn.row[y])
-            continue;
-        uint8_t* shown = frame + y * ScreenWidth;
-        const uint8_t* now = framebuffer + y * ScreenWidth;
-        if (std::memcmp(shown, now, ScreenWidth) == 0)
-            continue;
-        std::memcpy(shown, now, ScreenWidth);
-        changed[y] = true;
-        first = std::min(first, y);
-        last = std::max(last, y);
-    }
-    if (first <= last)
-        ShowRows(changed, first, last);
+    ChangedRows changed;
+    TakeChangedRows(frame, framebuffer, drawn, changed);
+    if (changed.Any())
+        ShowRows(changed);
 }
 
 void BackendPump(int timeoutMs) {
@@ -546,13 +523,9 @@ void BackendPump(int timeoutMs) {
 
 void BackendHalt(int code) {
     DestroyAll();
-    std::fflush(stdout);
-    std::fflush(stderr);
-    std::exit(code);
+    ExitFlushed(code);
 }
 
 void BackendConsoleLine(std::string_view line) {
-    std::string text = kam::ToUtf8(line);
-    text += "\r\n";
-    WriteLine(text);
+    WriteLine(ConsoleLineUtf8(line, "\r\n"));
 }

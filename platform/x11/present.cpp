@@ -3,7 +3,7 @@
 // the shared image is not written again before the server has said it is done with it. Over a
 // connection without shared memory (a remote display, a server without MIT-SHM) the image goes
 // with XPutImage. The black around the picture is filled by the server.
-#include "platform/linux/changed_rows.h"
+#include "platform/changed_rows.h"
 #include "platform/palette.h"
 #include "platform/x11/state.h"
 
@@ -230,8 +230,8 @@ void EndPicture() {
 
 void PresentRows(const uint8_t* frame, const DrawnRows& drawn) {
     Picture& p = P();
-    linuxwindow::ChangedRows changed;
-    linuxwindow::TakeChangedRows(p.frame, frame, drawn, changed);
+    ChangedRows changed;
+    TakeChangedRows(p.frame, frame, drawn, changed);
     if (p.stale || p.image == nullptr || p.fit.width != FitPicture(S().width, S().height).width ||
         p.fit.height != FitPicture(S().width, S().height).height) {
         PaintAll();
@@ -245,19 +245,11 @@ void PresentRows(const uint8_t* frame, const DrawnRows& drawn) {
     // Each run of changed rows is one request, the last of them reported done.
     int runs[ScreenHeight][2];
     int count = 0;
-    for (int r = changed.first; r <= changed.last;) {
-        if (!changed.row[r]) {
-            ++r;
-            continue;
-        }
-        int end = r;
-        while (end + 1 <= changed.last && changed.row[end + 1])
-            ++end;
+    for (int r = changed.first, end; NextRowRun(changed.row, r, changed.last, end); r = end + 1) {
         ScaleRows(p.scaler, p.frame, r, end, pixels, pitch);
         runs[count][0] = r;
         runs[count][1] = end;
         ++count;
-        r = end + 1;
     }
     for (int i = 0; i < count; ++i)
         Put(PictureRowTop(runs[i][0], p.fit), PictureRowTop(runs[i][1] + 1, p.fit), i + 1 == count);

@@ -1,9 +1,7 @@
-#include "platform/linux/changed_rows.h"
+#include "platform/changed_rows.h"
 
 #include <algorithm>
 #include <cstring>
-
-namespace linuxwindow {
 
 void TakeChangedRows(uint8_t* shown, const uint8_t* frame, const DrawnRows& drawn,
                      ChangedRows& changed) {
@@ -23,5 +21,3 @@ void TakeChangedRows(uint8_t* shown, const uint8_t* frame, const DrawnRows& draw
         changed.last = std::max(changed.last, y);
     }
 }
-
-} // namespace linuxwindow
