@@ -17,8 +17,12 @@
 //   once the client's commit is composited);
 // - CPU per frame (each key is one frame) of the client, of weston and of the X server;
 // - wake-ups a second of the client while it waits for a key (10 s), start -> first frame.
+#include "tests/e2e/process.h"
+#include "tests/e2e/screenshot.h"
+#include "tests/e2e/temp_dir.h"
+#include "tests/e2e/wayland_compositors.h"
 #include "tests/e2e/x_probe.h"
-#include "tests/e2e/xvfb_session.h"
+#include "tests/e2e/x_server.h"
 
 #include <algorithm>
 #include <chrono>

@@ -14,7 +14,10 @@
 // The measured copies are the real program linked with timing probes (bench/measure_wrap.cpp) or
 // the busy-poll policy (bench/poll_busy.cpp).
 #include "platform/palette.h"
-#include "tests/e2e/xvfb_session.h"
+#include "tests/e2e/process.h"
+#include "tests/e2e/screenshot.h"
+#include "tests/e2e/wayland_compositors.h"
+#include "tests/e2e/x_server.h"
 
 #include <algorithm>
 #include <chrono>

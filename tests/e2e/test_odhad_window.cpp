@@ -2,10 +2,12 @@
 // screenshots compared with what the headless backend renders for the same keys and seed.
 #include "app/program_state.h"
 #include "platform/headless/headless.h"
-#include "tools/driver/program_driver.h"
 #include "platform/palette.h"
+#include "tests/e2e/process.h"
+#include "tests/e2e/screenshot.h"
 #include "tests/e2e/window_checks.h"
-#include "tests/e2e/xvfb_session.h"
+#include "tests/e2e/x_server.h"
+#include "tools/driver/program_driver.h"
 
 #include <gtest/gtest.h>
 

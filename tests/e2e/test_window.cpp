@@ -1,7 +1,10 @@
 // The window backend in a real X display: what the screen shows, which codes real key events
 // give, and how the program ends.
+#include "tests/e2e/process.h"
+#include "tests/e2e/screenshot.h"
+#include "tests/e2e/temp_dir.h"
 #include "tests/e2e/window_checks.h"
-#include "tests/e2e/xvfb_session.h"
+#include "tests/e2e/x_server.h"
 
 #include <gtest/gtest.h>
 

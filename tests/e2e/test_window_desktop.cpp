@@ -1,7 +1,10 @@
 // The real odhad on desktops as schools have them: a window manager that starts just before or
 // after the program or not at all, small screens, fast F11 presses, the window's class.
+#include "tests/e2e/process.h"
+#include "tests/e2e/screenshot.h"
+#include "tests/e2e/temp_dir.h"
 #include "tests/e2e/window_checks.h"
-#include "tests/e2e/xvfb_session.h"
+#include "tests/e2e/x_server.h"
 
 #include <gtest/gtest.h>
 

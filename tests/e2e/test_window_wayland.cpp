@@ -3,8 +3,12 @@
 // virtual X screen: full screen over the output, the keys, the picture crisp and centred, F11,
 // the close request, the compositor's end; the key cases; a compositor that lacks what the window
 // needs; which display the program takes when it could take either.
+#include "tests/e2e/process.h"
+#include "tests/e2e/screenshot.h"
+#include "tests/e2e/temp_dir.h"
+#include "tests/e2e/wayland_compositors.h"
 #include "tests/e2e/window_checks.h"
-#include "tests/e2e/xvfb_session.h"
+#include "tests/e2e/x_server.h"
 
 #include <gtest/gtest.h>
 

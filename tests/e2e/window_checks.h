@@ -2,7 +2,10 @@
 // every backend that runs under Xvfb.
 #pragma once
 
-#include "tests/e2e/xvfb_session.h"
+#include "tests/e2e/app_window.h"
+#include "tests/e2e/process.h"
+#include "tests/e2e/screenshot.h"
+#include "tests/e2e/x_server.h"
 #include "tests/key_cases.h"
 
 #include <gtest/gtest.h>

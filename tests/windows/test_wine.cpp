@@ -1,11 +1,14 @@
 // The Windows program under Wine on Xvfb, used as a pupil uses it: real key events, screenshots
 // compared pixel for pixel with what the headless backend renders for the same keys and seed;
 // and a probe on the same backend for the codes that keys give and how the picture is shown.
-#include "tools/driver/program_driver.h"
 #include "platform/palette.h"
+#include "tests/e2e/process.h"
+#include "tests/e2e/screenshot.h"
+#include "tests/e2e/temp_dir.h"
 #include "tests/e2e/window_checks.h"
-#include "tests/e2e/xvfb_session.h"
+#include "tests/e2e/x_server.h"
 #include "tests/windows/wine_prefix.h"
+#include "tools/driver/program_driver.h"
 
 #include <gtest/gtest.h>
 
