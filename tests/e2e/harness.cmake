@@ -18,6 +18,7 @@ target_link_libraries(desktop_harness PUBLIC platform_scale odhad_options)
 # What a window shows and which codes its keys give, checked the same way for every backend.
 add_library(window_checks STATIC ${CMAKE_CURRENT_LIST_DIR}/window_checks.cpp)
 target_link_libraries(window_checks PUBLIC desktop_harness GTest::gtest)
-# The key cases that every backend's tests run.
+# The key cases that every backend's tests run, and where the picture goes on each screen.
 target_compile_definitions(window_checks PRIVATE
-  ODHAD_KEY_CASES="${CMAKE_CURRENT_LIST_DIR}/../key_cases.txt")
+  ODHAD_KEY_CASES="${CMAKE_CURRENT_LIST_DIR}/../key_cases.txt"
+  ODHAD_FIT_CASES="${CMAKE_CURRENT_LIST_DIR}/../fit_picture_cases.txt")

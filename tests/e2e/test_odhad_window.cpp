@@ -50,13 +50,14 @@ void LeaveAndEnd(App& app, const PictureFit& fit) {
     EXPECT_EQ(app.WaitExit(5000ms), 0) << app.Proc().Report();
 }
 
-class OdhadWindowTest : public ::testing::TestWithParam<std::pair<int, int>> {};
+class OdhadWindowTest : public ::testing::TestWithParam<ScreenCase> {};
 
 TEST_P(OdhadWindowTest, MenuAndExerciseScreenAreWhatTheProgramDraws) {
-    auto [w, h] = GetParam();
-    XvfbSession session(w, h);
+    const ScreenCase& c = GetParam();
+    XvfbSession session(c.width, c.height);
     App app = session.Launch(kOdhad, Seeded());
     const PictureFit fit = PictureFit::Within(session.Screen());
+    ASSERT_EQ(fit.Bounds(), c.picture);
     ExpectScreen(app, fit, headless::HeadlessPicture("", kSeed), "the menu");
     EXPECT_TRUE(Crisp(session.TakeScreenshot()));
     app.Key("Down");
@@ -70,10 +71,10 @@ TEST_P(OdhadWindowTest, MenuAndExerciseScreenAreWhatTheProgramDraws) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Screens, OdhadWindowTest,
-                         ::testing::Values(std::make_pair(640, 480), std::make_pair(1280, 1024)),
+                         ::testing::ValuesIn(ScreenCases({{640, 480}, {1280, 1024}})),
                          [](const auto& info) {
-                             return std::to_string(info.param.first) + "x" +
-                                    std::to_string(info.param.second);
+                             return std::to_string(info.param.width) + "x" +
+                                    std::to_string(info.param.height);
                          });
 
 // At 1920x1080 the picture is doubled, not stretched by 2.25: each pixel of the menu is a 2x2
@@ -82,7 +83,7 @@ TEST(OdhadWindow, MenuAt1920x1080IsDoubledPixelForPixel) {
     XvfbSession session(1920, 1080);
     App app = session.Launch(kOdhad, Seeded());
     const PictureFit fit = PictureFit::Within(session.Screen());
-    ASSERT_EQ(fit.Bounds(), (Geometry{320, 60, 1280, 960}));
+    ASSERT_EQ(fit.Bounds(), ScreenCaseOf(1920, 1080).picture);
     const std::vector<uint32_t> menu = headless::HeadlessPicture("", kSeed);
     ExpectScreen(app, fit, menu, "the menu");
     const Screenshot shot = session.TakeScreenshot();

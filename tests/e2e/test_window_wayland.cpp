@@ -83,6 +83,20 @@ int MenuPointer(const XvfbSession& session, const Screenshot& shot) {
     return PointerRow(ReadPicture(shot, PictureFit::Within(session.Screen())));
 }
 
+// The probe as the compositor's client, once its picture shows and it has the keyboard; more
+// arguments after its frame's file.
+Process StartProbe(WaylandDesktop& desktop, const TempDir& dir,
+                   const std::vector<std::string>& more = {}) {
+    std::vector<std::string> args = {ProbeFrameFile(dir)};
+    args.insert(args.end(), more.begin(), more.end());
+    Process probe = desktop.Start(kProbe, {}, args);
+    desktop.WaitForScreen(
+        probe, [&](const Screenshot& shot) { return ProbeShown(dir, shot); },
+        "the probe's picture");
+    desktop.WaitForKeyboard(probe);
+    return probe;
+}
+
 class OnEveryCompositor : public ::testing::TestWithParam<Row> {};
 
 // The kwin of Debian 12 shrank a window to a buffer committed before its first configure: three
@@ -238,14 +252,7 @@ TEST(WaylandKeys, AHeldKeysRepeatsCountAlsoWhenTheProgramWasStopped) {
     XvfbSession session(640, 480, XvfbSession::Manager::None);
     WaylandDesktop desktop(session);
     TempDir dir;
-    Process probe = desktop.Start(kProbe, {}, {dir.File("frame"), "--every-key"});
-    desktop.WaitForScreen(
-        probe,
-        [&](const Screenshot& shot) {
-            return std::filesystem::exists(dir.File("frame")) && shot.At(0, 0) == 0xFFFFFF;
-        },
-        "the probe's picture");
-    desktop.WaitForKeyboard(probe);
+    Process probe = StartProbe(desktop, dir, {"--every-key"});
     probe.Signal(SIGSTOP);
     desktop.KeyDown("Down");
     // Held for 1.5 s: the delay and about 44 repeats at the compositor's rate.
@@ -336,16 +343,7 @@ TEST_P(WaylandKeyTable, GivesTheCodesOfTheKeyCases) {
     session.SetKeyboardLayout(GetParam());
     WaylandDesktop desktop(session);
     TempDir dir;
-    Process probe = desktop.Start(kProbe, {}, {dir.File("frame"), "--every-key"});
-    // The probe's first frame is on the screen once the frame file is written and the screen
-    // is not all black.
-    desktop.WaitForScreen(
-        probe,
-        [&](const Screenshot& shot) {
-            return std::filesystem::exists(dir.File("frame")) && shot.At(0, 0) == 0xFFFFFF;
-        },
-        "the probe's picture");
-    desktop.WaitForKeyboard(probe);
+    Process probe = StartProbe(desktop, dir, {"--every-key"});
     std::vector<key_cases::KeyCase> cases;
     for (const key_cases::KeyCase& c : KeyCases())
         if (c.layout == GetParam())
@@ -403,14 +401,7 @@ TEST(WaylandIdle, WaitingForAKeyWakesNever) {
     XvfbSession session(640, 480, XvfbSession::Manager::None);
     WaylandDesktop desktop(session);
     TempDir dir;
-    Process probe = desktop.Start(kProbe, {}, {dir.File("frame")});
-    desktop.WaitForScreen(
-        probe,
-        [&](const Screenshot& shot) {
-            return std::filesystem::exists(dir.File("frame")) && shot.At(0, 0) == 0xFFFFFF;
-        },
-        "the probe's picture");
-    desktop.WaitForKeyboard(probe);
+    Process probe = StartProbe(desktop, dir);
     // A key and its release, and then the wait: the repeat's timer must be off again.
     desktop.Key({"Down"});
     probe.WaitForStdout([](const std::string& out) { return out == "0\n80\n"; }, 10s,
