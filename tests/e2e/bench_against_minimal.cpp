@@ -63,14 +63,6 @@ int64_t RunNs(pid_t pid) {
     return total;
 }
 
-long PeakRssKiB(pid_t pid) {
-    std::ifstream status("/proc/" + std::to_string(pid) + "/status");
-    for (std::string line; std::getline(status, line);)
-        if (line.rfind("VmHWM:", 0) == 0)
-            return std::stol(line.substr(6));
-    return -1;
-}
-
 double Percentile(std::vector<double> v, double q) {
     if (v.empty())
         return 0;
@@ -107,27 +99,27 @@ App Start(XvfbSession& session, const Client& client, const std::string& path) {
     return session.Launch(path, options);
 }
 
-void MeasureKeys(XvfbSession& session, const Client& client, Figures& figures) {
-    App app = Start(session, client, client.path);
-    XProbe probe(session.Display());
-    probe.Watch(app.Window());
-    auto press = [&](int i) {
-        const int64_t sent = MonotonicNs();
-        probe.Key(KeyName(i), true);
-        const std::vector<int64_t> damage = probe.Damage(1000ms, 4ms);
-        probe.Key(KeyName(i), false);
-        std::this_thread::sleep_for(20ms);
-        return damage.empty() ? -1.0 : static_cast<double>(damage.back() - sent) / 1000;
-    };
-    for (int i = 0; i < kWarmUpKeys; ++i)
-        press(i);
-    const pid_t pids[] = {app.Proc().Pid(), session.WindowManagerProcess().Pid(),
-                          session.ServerProcess().Pid()};
+// Key -> damage in microseconds, -1 when no damage report came; the reports of one key end when
+// none has come for `quiet`.
+double PressUs(XProbe& probe, int i, std::chrono::milliseconds quiet) {
+    const int64_t sent = MonotonicNs();
+    probe.Key(KeyName(i), true);
+    const std::vector<int64_t> damage = probe.Damage(1000ms, quiet);
+    probe.Key(KeyName(i), false);
+    std::this_thread::sleep_for(20ms);
+    return damage.empty() ? -1.0 : static_cast<double>(damage.back() - sent) / 1000;
+}
+
+// The timed keys, after the warm-up: each key's latency, and the CPU per key of the client, of
+// what shows its window (the window manager or the compositor) and of the X server, in pids'
+// order.
+void TimeKeys(XProbe& probe, std::chrono::milliseconds quiet, const pid_t (&pids)[3],
+              Figures& figures) {
     int64_t before[3];
     for (int i = 0; i < 3; ++i)
         before[i] = RunNs(pids[i]);
     for (int i = kWarmUpKeys; i < kWarmUpKeys + kTimedKeys; ++i) {
-        const double us = press(i);
+        const double us = PressUs(probe, i, quiet);
         if (us < 0)
             ++figures.missed;
         else
@@ -139,7 +131,31 @@ void MeasureKeys(XvfbSession& session, const Client& client, Figures& figures) {
     figures.clientCpuUs.push_back(perKey(0));
     figures.managerCpuUs.push_back(perKey(1));
     figures.serverCpuUs.push_back(perKey(2));
-    figures.peakMiB.push_back(static_cast<double>(PeakRssKiB(app.Proc().Pid())) / 1024);
+    figures.peakMiB.push_back(static_cast<double>(StatusKiB(pids[0], "VmHWM")) / 1024);
+}
+
+// Start -> first frame, from the measured client's own report on stderr.
+void ReadStart(const std::string& err, int64_t started, Figures& figures) {
+    std::istringstream lines(err);
+    std::string name;
+    long long value;
+    for (std::string line; std::getline(lines, line);) {
+        std::istringstream fields(line);
+        if (fields >> name >> value && name == "first-present-ns")
+            figures.startMs.push_back(static_cast<double>(value - started) / 1e6);
+    }
+}
+
+void MeasureKeys(XvfbSession& session, const Client& client, Figures& figures) {
+    App app = Start(session, client, client.path);
+    XProbe probe(session.Display());
+    probe.Watch(app.Window());
+    for (int i = 0; i < kWarmUpKeys; ++i)
+        PressUs(probe, i, 4ms);
+    TimeKeys(
+        probe, 4ms,
+        {app.Proc().Pid(), session.WindowManagerProcess().Pid(), session.ServerProcess().Pid()},
+        figures);
     app.Proc().Stop(2000ms);
 }
 
@@ -147,28 +163,7 @@ void MeasureStart(XvfbSession& session, const Client& client, Figures& figures) 
     const int64_t started = MonotonicNs();
     App app = Start(session, client, client.measured);
     app.Proc().Stop(2000ms);
-    std::istringstream err(app.Proc().Stderr());
-    std::string name;
-    long long value;
-    for (std::string line; std::getline(err, line);) {
-        std::istringstream fields(line);
-        if (fields >> name >> value && name == "first-present-ns")
-            figures.startMs.push_back(static_cast<double>(value - started) / 1e6);
-    }
-}
-
-// Voluntary context switches of all the process's threads: each is a sleep that ended.
-long WakeUps(pid_t pid) {
-    long total = 0;
-    std::error_code error;
-    for (const auto& task :
-         std::filesystem::directory_iterator("/proc/" + std::to_string(pid) + "/task", error)) {
-        std::ifstream status(task.path() / "status");
-        for (std::string line; std::getline(status, line);)
-            if (line.rfind("voluntary_ctxt_switches:", 0) == 0)
-                total += std::stol(line.substr(24));
-    }
-    return total;
+    ReadStart(app.Proc().Stderr(), started, figures);
 }
 
 // --- Under Wayland --------------------------------------------------------------------------
@@ -199,41 +194,17 @@ void MeasureWaylandKeys(XvfbSession& session, WaylandDesktop& weston, const Clie
     Process process = StartOn(session, weston, client, client.path);
     XProbe probe(session.Display());
     probe.Watch(weston.Window());
-    auto press = [&](int i) {
-        const int64_t sent = MonotonicNs();
-        probe.Key(KeyName(i), true);
-        const std::vector<int64_t> damage = probe.Damage(1000ms, 8ms);
-        probe.Key(KeyName(i), false);
-        std::this_thread::sleep_for(20ms);
-        return damage.empty() ? -1.0 : static_cast<double>(damage.back() - sent) / 1000;
-    };
     for (int i = 0; i < kWarmUpKeys; ++i)
-        press(i);
+        PressUs(probe, i, 8ms);
     // Waiting for a key: the wake-ups of the client alone.
     std::this_thread::sleep_for(500ms);
     const long wakeUps = WakeUps(process.Pid());
     std::this_thread::sleep_for(std::chrono::duration<double>(idleSeconds));
     figures.wakeUpsPerSecond.push_back(static_cast<double>(WakeUps(process.Pid()) - wakeUps) /
                                        idleSeconds);
-    const pid_t pids[] = {process.Pid(), weston.CompositorProcess().Pid(),
-                          session.ServerProcess().Pid()};
-    int64_t before[3];
-    for (int i = 0; i < 3; ++i)
-        before[i] = RunNs(pids[i]);
-    for (int i = kWarmUpKeys; i < kWarmUpKeys + kTimedKeys; ++i) {
-        const double us = press(i);
-        if (us < 0)
-            ++figures.missed;
-        else
-            figures.latencyUs.push_back(us);
-    }
-    auto perKey = [&](int i) {
-        return static_cast<double>(RunNs(pids[i]) - before[i]) / 1000 / kTimedKeys;
-    };
-    figures.clientCpuUs.push_back(perKey(0));
-    figures.managerCpuUs.push_back(perKey(1));
-    figures.serverCpuUs.push_back(perKey(2));
-    figures.peakMiB.push_back(static_cast<double>(PeakRssKiB(process.Pid())) / 1024);
+    TimeKeys(probe, 8ms,
+             {process.Pid(), weston.CompositorProcess().Pid(), session.ServerProcess().Pid()},
+             figures);
     process.Stop(2000ms);
 }
 
@@ -242,14 +213,7 @@ void MeasureWaylandStart(XvfbSession& session, WaylandDesktop& weston, const Cli
     const int64_t started = MonotonicNs();
     Process process = StartOn(session, weston, client, client.measured);
     process.Stop(2000ms);
-    std::istringstream err(process.Stderr());
-    std::string name;
-    long long value;
-    for (std::string line; std::getline(err, line);) {
-        std::istringstream fields(line);
-        if (fields >> name >> value && name == "first-present-ns")
-            figures.startMs.push_back(static_cast<double>(value - started) / 1e6);
-    }
+    ReadStart(process.Stderr(), started, figures);
 }
 
 void Print(const char* what, double odhad, double minimal, const char* unit);

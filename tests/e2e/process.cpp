@@ -343,6 +343,30 @@ std::string Process::Report() {
            Tail(stdout_) + "\n--- stderr:\n" + Tail(stderr_);
 }
 
+long WakeUps(pid_t pid) {
+    const std::string tasks = "/proc/" + std::to_string(pid) + "/task";
+    std::error_code error;
+    std::filesystem::directory_iterator threads(tasks, error);
+    if (error)
+        throw Failure("cannot read " + tasks + ": " + error.message());
+    long total = 0;
+    for (const auto& task : threads) {
+        std::ifstream status(task.path() / "status");
+        for (std::string line; std::getline(status, line);)
+            if (line.rfind("voluntary_ctxt_switches:", 0) == 0)
+                total += std::stol(line.substr(24));
+    }
+    return total;
+}
+
+long StatusKiB(pid_t pid, const std::string& field) {
+    std::ifstream status("/proc/" + std::to_string(pid) + "/status");
+    for (std::string line; std::getline(status, line);)
+        if (line.rfind(field + ":", 0) == 0)
+            return std::stol(line.substr(field.size() + 1));
+    return -1;
+}
+
 RunResult Run(const std::vector<std::string>& argv, Ms timeout, const EnvChanges& env) {
     Process p = Process::Spawn(argv, {env, "", -1});
     RunResult r;

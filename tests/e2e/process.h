@@ -101,6 +101,14 @@ RunResult Run(const std::vector<std::string>& argv, Ms timeout, const EnvChanges
 // Lines of text, split at '\n'; a last line without one is left out (it is still being written).
 std::vector<std::string> CompleteLines(const std::string& text);
 
+// Figures of a running process from /proc, for the tests and benchmarks that measure one.
+// Voluntary context switches of all its threads: each is a sleep that ended. Throws Failure
+// when its threads cannot be read (it has ended).
+long WakeUps(pid_t pid);
+// A field of its /proc status in KiB ("VmHWM", the peak of its resident memory; "VmPeak", of its
+// address space), or -1 when there is none.
+long StatusKiB(pid_t pid, const std::string& field);
+
 // The end of a long text, for failure messages.
 std::string Tail(const std::string& text, std::size_t chars = 2000);
 // A command line as one string, for failure messages.

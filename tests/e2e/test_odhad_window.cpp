@@ -243,14 +243,6 @@ TEST(OdhadWindow, TheXServerGoneEndsItWithOneLineAndCodeOne) {
     EXPECT_EQ(app.Proc().Stderr(), "BGI Error: Graphics not initialized (use InitGraph)\n");
 }
 
-long StatusKiB(pid_t pid, const std::string& field) {
-    std::ifstream status("/proc/" + std::to_string(pid) + "/status");
-    for (std::string line; std::getline(status, line);)
-        if (line.rfind(field + ":", 0) == 0)
-            return std::stol(line.substr(field.size() + 1));
-    return -1;
-}
-
 // Without the memory for the picture on a large screen (a limit on the process's memory), the
 // program says so in its one line and ends with 1: never a black screen that takes keys blind.
 TEST(OdhadWindow, WithoutMemoryForThePictureItSaysSoAndEndsWithOne) {
@@ -373,19 +365,6 @@ std::vector<WaitCase> Waits() {
         // count once: the keypad's Enter is another key.
         {"results", kBarAdjustSeed, "Down Return KP_Enter", Down + Enter + Enter},
     };
-}
-
-// Voluntary context switches of all the process's threads: each is a sleep that ended.
-long WakeUps(pid_t pid) {
-    long total = 0;
-    for (const auto& task :
-         std::filesystem::directory_iterator("/proc/" + std::to_string(pid) + "/task")) {
-        std::ifstream status(task.path() / "status");
-        for (std::string line; std::getline(status, line);)
-            if (line.rfind("voluntary_ctxt_switches:", 0) == 0)
-                total += std::stol(line.substr(24));
-    }
-    return total;
 }
 
 TEST(OdhadWindow, EveryWaitSleepsWithoutWakingAndEndsOnSigtermOrTheCloseRequest) {

@@ -188,14 +188,6 @@ INSTANTIATE_TEST_SUITE_P(Compositors, OnEveryCompositor, kRows, RowName);
 
 // --- Memory -------------------------------------------------------------------------------
 
-long StatusKiB(pid_t pid, const std::string& field) {
-    std::ifstream status("/proc/" + std::to_string(pid) + "/status");
-    for (std::string line; std::getline(status, line);)
-        if (line.rfind(field + ":", 0) == 0)
-            return std::stol(line.substr(field.size() + 1));
-    return -1;
-}
-
 // Without the memory for its buffers on a large output (a limit on the process's memory), the
 // program says so in its one line and ends with 1: never a black screen that takes keys blind.
 TEST(WaylandMemory, WithoutMemoryForThePictureItSaysSoAndEndsWithOne) {
@@ -380,20 +372,6 @@ INSTANTIATE_TEST_SUITE_P(Layouts, WaylandKeyTable, ::testing::Values("us", "cz")
                          [](const auto& info) { return info.param; });
 
 // --- Idle ---------------------------------------------------------------------------------
-
-// Voluntary context switches of all the process's threads: each is a sleep that ended.
-long WakeUps(pid_t pid) {
-    long total = 0;
-    std::error_code error;
-    for (const auto& task :
-         std::filesystem::directory_iterator("/proc/" + std::to_string(pid) + "/task", error)) {
-        std::ifstream status(task.path() / "status");
-        for (std::string line; std::getline(status, line);)
-            if (line.rfind("voluntary_ctxt_switches:", 0) == 0)
-                total += std::stol(line.substr(24));
-    }
-    return total;
-}
 
 // Waiting for a key the program sleeps until an event comes: no timer wakes it (the repeat's
 // runs only while a key is held), nor anything of the compositor's.
