@@ -83,6 +83,24 @@ int MenuPointer(const XvfbSession& session, const Screenshot& shot) {
     return PointerRow(ReadPicture(shot, PictureFit::Within(session.Screen())));
 }
 
+// How WaitForMenu looks at the menu: only for its pointer on the first row, or also for the
+// whole picture crisp and centred over the whole output.
+enum class Menu { Shown, InFullScreen };
+
+// Waits until the program shows its menu and has the keyboard, and gives that screen.
+Screenshot WaitForMenu(const XvfbSession& session, WaylandDesktop& desktop, Process& program,
+                       Menu menu, const std::string& what) {
+    const Screenshot shot = desktop.WaitForScreen(
+        program,
+        [&](const Screenshot& shot) {
+            return MenuPointer(session, shot) == 1 &&
+                   (menu == Menu::Shown || PictureInFullScreen(session, shot));
+        },
+        what);
+    desktop.WaitForKeyboard(program);
+    return shot;
+}
+
 // The probe as the compositor's client, once its picture shows and it has the keyboard; more
 // arguments after its frame's file.
 Process StartProbe(WaylandDesktop& desktop, const TempDir& dir,
@@ -108,13 +126,8 @@ TEST_P(OnEveryCompositor, EveryStartFillsTheOutputWithTheCrispPicture) {
     for (int start = 1; start <= 3; ++start) {
         SCOPED_TRACE("start " + std::to_string(start));
         Process odhad = desktop.Start(kOdhad);
-        desktop.WaitForScreen(
-            odhad,
-            [&](const Screenshot& shot) {
-                return MenuPointer(session, shot) == 1 && PictureInFullScreen(session, shot);
-            },
-            "the whole menu over the whole output");
-        desktop.WaitForKeyboard(odhad);
+        WaitForMenu(session, desktop, odhad, Menu::InFullScreen,
+                    "the whole menu over the whole output");
         desktop.Key({"Escape"});
         EXPECT_EQ(odhad.WaitExit(5s), 0) << odhad.Report();
         EXPECT_EQ(WaylandDesktop::OwnOutput(odhad.Stderr()), "");
@@ -130,13 +143,8 @@ TEST_P(OnEveryCompositor, KeysF11TwiceTheSamePictureAndTheCloseRequest) {
     WaylandDesktop desktop(session, row.compositor, row.scale);
     Process odhad = desktop.Start(kOdhad);
     const PictureFit fit = PictureFit::Within(session.Screen());
-    const Screenshot menu = desktop.WaitForScreen(
-        odhad,
-        [&](const Screenshot& shot) {
-            return MenuPointer(session, shot) == 1 && PictureInFullScreen(session, shot);
-        },
-        "the menu in full screen");
-    desktop.WaitForKeyboard(odhad);
+    const Screenshot menu =
+        WaitForMenu(session, desktop, odhad, Menu::InFullScreen, "the menu in full screen");
     const std::vector<uint32_t> picture = ReadPicture(menu, fit);
     const auto samePicture = [&](const Screenshot& shot) {
         return static_cast<bool>(ShowsExactly(shot, fit, picture, fit.Bounds()));
@@ -176,9 +184,7 @@ TEST_P(OnEveryCompositor, TheCompositorGoneEndsWithTheLineAndOne) {
     XvfbSession session(row.width, row.height, XvfbSession::Manager::None);
     WaylandDesktop desktop(session, row.compositor, row.scale);
     Process odhad = desktop.Start(kOdhad);
-    desktop.WaitForScreen(
-        odhad, [&](const Screenshot& shot) { return MenuPointer(session, shot) == 1; }, "the menu");
-    desktop.WaitForKeyboard(odhad);
+    WaitForMenu(session, desktop, odhad, Menu::Shown, "the menu");
     desktop.Kill();
     EXPECT_EQ(odhad.WaitExit(5s), 1) << odhad.Report();
     EXPECT_EQ(WaylandDesktop::OwnOutput(odhad.Stderr()), std::string(kGraphicsError) + "\n");
@@ -196,10 +202,7 @@ TEST(WaylandMemory, WithoutMemoryForThePictureItSaysSoAndEndsWithOne) {
     // What the program takes there, its buffers (3840x2160, 4 bytes a pixel, two of them or
     // three) among it.
     Process measured = desktop.Start(kOdhad);
-    desktop.WaitForScreen(
-        measured, [&](const Screenshot& shot) { return MenuPointer(session, shot) == 1; },
-        "the menu");
-    desktop.WaitForKeyboard(measured);
+    WaitForMenu(session, desktop, measured, Menu::Shown, "the menu");
     const long peakKiB = StatusKiB(measured.Pid(), "VmPeak");
     ASSERT_GT(peakKiB, 0);
     desktop.Key({"Escape"});
@@ -219,13 +222,7 @@ TEST(WaylandKeys, F11WithModifiersSwitchesNothing) {
     XvfbSession session(1280, 1024, XvfbSession::Manager::None);
     WaylandDesktop desktop(session);
     Process odhad = desktop.Start(kOdhad);
-    const Screenshot menu = desktop.WaitForScreen(
-        odhad,
-        [&](const Screenshot& shot) {
-            return MenuPointer(session, shot) == 1 && PictureInFullScreen(session, shot);
-        },
-        "the menu");
-    desktop.WaitForKeyboard(odhad);
+    const Screenshot menu = WaitForMenu(session, desktop, odhad, Menu::InFullScreen, "the menu");
     // Had any shortcut switched, the four presses would end in full screen again.
     desktop.Key({"ctrl+F11", "alt+F11", "super+F11", "F11"});
     desktop.WaitForScreen(
@@ -277,9 +274,7 @@ TEST(WaylandPresent, FramesFasterThanTheOutputWaitForItsFrameCallback) {
     XvfbSession session(640, 480, XvfbSession::Manager::None);
     WaylandDesktop desktop(session);
     Process odhad = desktop.Start(kOdhad);
-    desktop.WaitForScreen(
-        odhad, [&](const Screenshot& shot) { return MenuPointer(session, shot) == 1; }, "the menu");
-    desktop.WaitForKeyboard(odhad);
+    WaitForMenu(session, desktop, odhad, Menu::Shown, "the menu");
     const std::size_t before = odhad.Stderr().size();
     std::vector<std::string> keys = {"--delay", "0"};
     for (int i = 0; i < 40; ++i)
@@ -441,13 +436,7 @@ TEST(WhichDisplay, WaylandWhenItIsReachableElseX11) {
     WaylandDesktop desktop(session);
     {
         Process odhad = desktop.Start(kOdhad, {{"DISPLAY", session.Display()}});
-        desktop.WaitForScreen(
-            odhad,
-            [&](const Screenshot& shot) {
-                return MenuPointer(session, shot) == 1 && PictureInFullScreen(session, shot);
-            },
-            "the menu through the compositor");
-        desktop.WaitForKeyboard(odhad);
+        WaitForMenu(session, desktop, odhad, Menu::InFullScreen, "the menu through the compositor");
         const RunResult own = e2e::Run({"xdotool", "search", "--name", "^Odhad$"}, 5s,
                                        {{"DISPLAY", session.Display()}});
         EXPECT_EQ(own.out, "") << "a window of the program's own on the X server";
@@ -473,13 +462,8 @@ TEST(WaylandDecorations, WithoutLibdecorsPluginAWindowAndNothingOnStderr) {
     WaylandDesktop desktop(session);
     TempDir noPlugins;
     Process odhad = desktop.Start(kOdhad, {{"LIBDECOR_PLUGIN_DIR", noPlugins.Path()}});
-    const Screenshot menu = desktop.WaitForScreen(
-        odhad,
-        [&](const Screenshot& shot) {
-            return MenuPointer(session, shot) == 1 && PictureInFullScreen(session, shot);
-        },
-        "the menu in full screen");
-    desktop.WaitForKeyboard(odhad);
+    const Screenshot menu =
+        WaitForMenu(session, desktop, odhad, Menu::InFullScreen, "the menu in full screen");
     desktop.Key({"F11"});
     desktop.WaitForScreen(
         odhad, [&](const Screenshot& shot) { return !(shot == menu); }, "a window");
@@ -502,9 +486,7 @@ TEST_P(WaylandWindowClass, IsTheOneTheDesktopEntryNames) {
     XvfbSession session(640, 480, XvfbSession::Manager::None);
     WaylandDesktop desktop(session, GetParam());
     Process odhad = desktop.Start(kOdhad);
-    desktop.WaitForScreen(
-        odhad, [&](const Screenshot& shot) { return MenuPointer(session, shot) == 1; }, "the menu");
-    desktop.WaitForKeyboard(odhad);
+    WaitForMenu(session, desktop, odhad, Menu::Shown, "the menu");
     desktop.Key({"Escape"});
     EXPECT_EQ(odhad.WaitExit(5s), 0) << odhad.Report();
     const std::string& log = odhad.Stderr();
