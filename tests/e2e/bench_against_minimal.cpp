@@ -217,15 +217,23 @@ void MeasureWaylandStart(XvfbSession& session, WaylandDesktop& weston, const Cli
 }
 
 void Print(const char* what, double odhad, double minimal, const char* unit);
+void PrintStartAndMemory(const Figures& odhad, const Figures& minimal);
 
-int MeasureWayland(char** argv, int rounds) {
-    TempDir dir;
+// The picture rows that each of the round's keys changes, from the program on the headless
+// backend (bench/key_rows.cpp), for the minimal clients to send: a file in dir.
+std::string MakeKeyRows(const std::string& tool, const TempDir& dir) {
     const std::string rows = dir.File("key-rows");
-    std::vector<std::string> make = {argv[4], rows, kSeed};
+    std::vector<std::string> make = {tool, rows, kSeed};
     for (int i = 0; i < kWarmUpKeys + kTimedKeys; ++i)
         make.push_back(KeyName(i));
     if (RunResult r = Run(make, 60s); r.exitCode != 0)
         throw Failure("odhad_key_rows failed: " + r.err);
+    return rows;
+}
+
+int MeasureWayland(char** argv, int rounds) {
+    TempDir dir;
+    const std::string rows = MakeKeyRows(argv[4], dir);
     const Client clients[] = {
         {"odhad", argv[1], argv[2], "", {}},
         {"minimal wl_shm client", argv[3], argv[3], "", {rows}},
@@ -258,12 +266,7 @@ int MeasureWayland(char** argv, int rounds) {
               Median(figures[1].serverCpuUs), "us");
         Print("wake-ups a second, waiting", Median(figures[0].wakeUpsPerSecond),
               Median(figures[1].wakeUpsPerSecond), "/s");
-        Print("start -> first frame, median", Median(figures[0].startMs),
-              Median(figures[1].startMs), "ms");
-        Print("peak resident memory", Median(figures[0].peakMiB), Median(figures[1].peakMiB), "MB");
-        if (figures[0].missed + figures[1].missed > 0)
-            std::printf("  keys without a damage report: odhad %ld, minimal %ld\n",
-                        figures[0].missed, figures[1].missed);
+        PrintStartAndMemory(figures[0], figures[1]);
     }
     return 0;
 }
@@ -274,6 +277,15 @@ void Print(const char* what, double odhad, double minimal, const char* unit) {
                     odhad / minimal);
     else
         std::printf("  %-34s %10.1f %s %10.1f %s        -\n", what, odhad, unit, minimal, unit);
+}
+
+// The figures both ways measure alike, and the keys that got no damage report.
+void PrintStartAndMemory(const Figures& odhad, const Figures& minimal) {
+    Print("start -> first frame, median", Median(odhad.startMs), Median(minimal.startMs), "ms");
+    Print("peak resident memory", Median(odhad.peakMiB), Median(minimal.peakMiB), "MB");
+    if (odhad.missed + minimal.missed > 0)
+        std::printf("  keys without a damage report: odhad %ld, minimal %ld\n", odhad.missed,
+                    minimal.missed);
 }
 
 } // namespace
@@ -299,12 +311,7 @@ int main(int argc, char** argv) {
     const int rounds = argc > 5 ? std::stoi(argv[5]) : 5;
     try {
         TempDir dir;
-        const std::string rows = dir.File("key-rows");
-        std::vector<std::string> make = {argv[4], rows, kSeed};
-        for (int i = 0; i < kWarmUpKeys + kTimedKeys; ++i)
-            make.push_back(KeyName(i));
-        if (RunResult r = Run(make, 60s); r.exitCode != 0)
-            throw Failure("odhad_key_rows failed: " + r.err);
+        const std::string rows = MakeKeyRows(argv[4], dir);
         const Client clients[] = {
             {"odhad", argv[1], argv[2], "Odhad", {}},
             {"minimal Xlib client", argv[3], argv[3], "Minimal", {rows}},
@@ -334,13 +341,7 @@ int main(int argc, char** argv) {
                   Median(figures[1].managerCpuUs), "us");
             Print("CPU per key, the X server", Median(figures[0].serverCpuUs),
                   Median(figures[1].serverCpuUs), "us");
-            Print("start -> first frame, median", Median(figures[0].startMs),
-                  Median(figures[1].startMs), "ms");
-            Print("peak resident memory", Median(figures[0].peakMiB), Median(figures[1].peakMiB),
-                  "MB");
-            if (figures[0].missed + figures[1].missed > 0)
-                std::printf("  keys without a damage report: odhad %ld, minimal %ld\n",
-                            figures[0].missed, figures[1].missed);
+            PrintStartAndMemory(figures[0], figures[1]);
         }
     } catch (const std::exception& e) {
         std::fprintf(stderr, "bench_against_minimal: %s\n", e.what());
