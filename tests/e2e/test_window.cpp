@@ -90,7 +90,7 @@ INSTANTIATE_TEST_SUITE_P(Screens, FullScreenPicture,
                              // picture's under its middle.
                              {1366, 768},
                          })),
-                         ScreenName);
+                         ScreenName());
 
 // A server that shares no memory with its clients (one on another machine, or without MIT-SHM):
 // the same picture, sent over the connection.
@@ -108,17 +108,6 @@ TEST(FullScreenPictureWithoutSharedMemory, IsTheDrawnFramePixelExact) {
     app.Key("Escape");
     EXPECT_EQ(app.WaitExit(5s), 0);
     EXPECT_EQ(app.Proc().Stdout(), "0\n80\n27\n");
-}
-
-struct WindowCase {
-    int width;
-    int height;
-    int windowWidth;
-    int windowHeight;
-};
-
-void PrintTo(const WindowCase& c, std::ostream* out) {
-    *out << c.width << "x" << c.height;
 }
 
 class WindowMode : public ::testing::TestWithParam<WindowCase> {};
@@ -151,10 +140,7 @@ INSTANTIATE_TEST_SUITE_P(
     Screens, WindowMode,
     ::testing::Values(WindowCase{1280, 1024, 640, 480},   // twice the picture and a frame: too big
                       WindowCase{1920, 1440, 1280, 960}), // room for twice the picture
-    [](const auto& info) {
-        return "Screen" + std::to_string(info.param.width) + "x" +
-               std::to_string(info.param.height);
-    });
+    ScreenName());
 
 // --- Keys ---------------------------------------------------------------------------------
 

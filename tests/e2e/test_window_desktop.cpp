@@ -454,10 +454,7 @@ TEST_P(SmallScreenWindow, ShowsTheWholePictureWithItsFrameOnTheScreen) {
 
 INSTANTIATE_TEST_SUITE_P(Screens, SmallScreenWindow,
                          ::testing::Values(SmallScreen{640, 480}, SmallScreen{600, 400}),
-                         [](const auto& info) {
-                             return "Screen" + std::to_string(info.param.width) + "x" +
-                                    std::to_string(info.param.height);
-                         });
+                         ScreenName());
 
 // --- After the screen's size changed -----------------------------------------------------------
 

@@ -58,8 +58,8 @@ void PrintTo(const ScreenCase& c, std::ostream* out) {
     *out << c.width << "x" << c.height;
 }
 
-std::string ScreenName(const ::testing::TestParamInfo<ScreenCase>& info) {
-    return "Screen" + std::to_string(info.param.width) + "x" + std::to_string(info.param.height);
+void PrintTo(const WindowCase& c, std::ostream* out) {
+    *out << c.width << "x" << c.height;
 }
 
 std::string ProbeFrameFile(const TempDir& dir) {

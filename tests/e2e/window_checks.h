@@ -39,8 +39,24 @@ struct ScreenCase {
 };
 
 void PrintTo(const ScreenCase& c, std::ostream* out);
-// "Screen1280x1024", for a test of each row.
-std::string ScreenName(const ::testing::TestParamInfo<ScreenCase>& info);
+
+// A screen, and the size of the window that F11 switches to on it.
+struct WindowCase {
+    int width;
+    int height;
+    int windowWidth;
+    int windowHeight;
+};
+
+void PrintTo(const WindowCase& c, std::ostream* out);
+
+// "Screen1280x1024": the name of a test's row for a screen (a ScreenCase, a WindowCase).
+struct ScreenName {
+    template <class Case> std::string operator()(const ::testing::TestParamInfo<Case>& info) const {
+        return "Screen" + std::to_string(info.param.width) + "x" +
+               std::to_string(info.param.height);
+    }
+};
 
 // Every row of the table. Throws Failure when it cannot be read.
 std::vector<ScreenCase> FitPictureCases();

@@ -117,7 +117,8 @@ TEST_P(WineProgram, MenuAndAnAttemptInEachKindArePixelForPixelTheHeadlessScreens
 }
 
 INSTANTIATE_TEST_SUITE_P(Screens, WineProgram,
-                         ::testing::ValuesIn(ScreenCases({{640, 480}, {1920, 1080}})), ScreenName);
+                         ::testing::ValuesIn(ScreenCases({{640, 480}, {1920, 1080}})),
+                         ScreenName());
 
 // Started and waiting in the menu.
 App LaunchProgram(XvfbSession& session, const wine::Prefix& prefix) {
@@ -323,7 +324,7 @@ INSTANTIATE_TEST_SUITE_P(Screens, WinePicture,
                              {1920, 1080}, // 2x, not 2.25x
                              {1366, 768},  // below 2x: the whole height
                          })),
-                         ScreenName);
+                         ScreenName());
 
 TEST(WineKeys, EveryKeyGivesItsCodesExactlyOnce) {
     XvfbSession session(640, 480);
@@ -461,17 +462,6 @@ TEST(WineKeys, NoKeyIsLostAfterAStall) {
     EXPECT_EQ(Codes(lines, 0, lines.size()), expected);
 }
 
-struct WindowCase {
-    int width;
-    int height;
-    int windowWidth;
-    int windowHeight;
-};
-
-void PrintTo(const WindowCase& c, std::ostream* out) {
-    *out << c.width << "x" << c.height;
-}
-
 class WineWindowMode : public ::testing::TestWithParam<WindowCase> {};
 
 // The probe's window over the whole screen with its picture; then a key and Esc end it with 0,
@@ -522,10 +512,7 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(WindowCase{1280, 1024, 640, 480},   // twice the picture and a frame: too big
                       WindowCase{1920, 1440, 1280, 960},  // room for twice the picture
                       WindowCase{3840, 2160, 1280, 960}), // room for more, but twice at most
-    [](const auto& info) {
-        return "Screen" + std::to_string(info.param.width) + "x" +
-               std::to_string(info.param.height);
-    });
+    ScreenName());
 
 // Ctrl, Alt or the logo key with F11 make a shortcut, which switches nothing, as in the window
 // on Linux.
