@@ -464,10 +464,9 @@ TEST(WineKeys, NoKeyIsLostAfterAStall) {
 
 class WineWindowMode : public ::testing::TestWithParam<WindowCase> {};
 
-// The probe's window over the whole screen with its picture; then a key and Esc end it with 0,
-// the probe having read just those.
-void ExpectFullScreenThenEnd(XvfbSession& session, App& app, const std::vector<uint32_t>& frame,
-                             const char* what) {
+// The probe's window over the whole screen with its picture; what names the moment.
+void ExpectFullScreen(XvfbSession& session, App& app, const std::vector<uint32_t>& frame,
+                      const std::string& what) {
     WaitForGeometry(
         app, [&](const Geometry& g) { return g == session.Screen(); }, what, 10s);
     const PictureFit full = PictureFit::Within(session.Screen());
@@ -475,10 +474,20 @@ void ExpectFullScreenThenEnd(XvfbSession& session, App& app, const std::vector<u
         [&](const Screenshot& s) {
             return static_cast<bool>(ShowsExactly(s, full, frame, session.Screen()));
         },
-        10s, "the picture on the whole screen");
+        10s, "the picture on the whole screen (" + what + ")");
+}
+
+// A key and Esc end the probe with 0, the probe having read just those.
+void ExpectEndAfterAKey(App& app) {
     app.Key("a Escape");
     EXPECT_EQ(app.WaitExit(10s), 0) << app.Proc().Report();
     EXPECT_EQ(app.Proc().Stdout(), "97\r\n27\r\n");
+}
+
+void ExpectFullScreenThenEnd(XvfbSession& session, App& app, const std::vector<uint32_t>& frame,
+                             const std::string& what) {
+    ExpectFullScreen(session, app, frame, what);
+    ExpectEndAfterAKey(app);
 }
 
 TEST_P(WineWindowMode, F11SwitchesToAWindowAndBackWithoutTheProgramSeeingAKey) {
@@ -565,7 +574,6 @@ TEST(WineFullScreen, AWindowMadeSmallerBehindTheProgramsBackGoesBackOverTheScree
     TempDir dir;
     App app = LaunchProbe(session, prefix, dir);
     const std::vector<uint32_t> frame = Colours(ReadFrame(dir));
-    const PictureFit full = PictureFit::Within(session.Screen());
     // Twice: the window goes back every time, not only the first.
     for (int time = 1; time <= 2; ++time) {
         SCOPED_TRACE("made smaller " + std::to_string(time) + " times");
@@ -583,18 +591,9 @@ TEST(WineFullScreen, AWindowMadeSmallerBehindTheProgramsBackGoesBackOverTheScree
             throw;
         }
         app.Proc().Signal(SIGCONT);
-        WaitForGeometry(
-            app, [&](const Geometry& g) { return g == session.Screen(); }, "full screen again",
-            10s);
-        app.WaitForScreen(
-            [&](const Screenshot& s) {
-                return static_cast<bool>(ShowsExactly(s, full, frame, session.Screen()));
-            },
-            10s, "the picture on the whole screen again");
+        ExpectFullScreen(session, app, frame, "full screen again");
     }
-    app.Key("a Escape");
-    EXPECT_EQ(app.WaitExit(10s), 0) << app.Proc().Report();
-    EXPECT_EQ(app.Proc().Stdout(), "97\r\n27\r\n");
+    ExpectEndAfterAKey(app);
 }
 
 // On a screen as small as the picture a framed window cannot show it 1:1: it shrinks to what fits,
