@@ -194,22 +194,50 @@ INSTANTIATE_TEST_SUITE_P(Compositors, OnEveryCompositor, kRows, RowName);
 
 // --- Memory -------------------------------------------------------------------------------
 
+// The buffers of this size the program made, from libwayland's log of its requests.
+long FullSizeBuffers(const std::string& log, int width, int height) {
+    const std::string size = ", " + std::to_string(width) + ", " + std::to_string(height) + ", ";
+    std::istringstream lines(log);
+    long count = 0;
+    for (std::string line; std::getline(lines, line);)
+        if (line.find(".create_buffer(") != std::string::npos && line.find(size) != line.npos)
+            ++count;
+    return count;
+}
+
 // Without the memory for its buffers on a large output (a limit on the process's memory), the
 // program says so in its one line and ends with 1: never a black screen that takes keys blind.
 TEST(WaylandMemory, WithoutMemoryForThePictureItSaysSoAndEndsWithOne) {
     XvfbSession session(3840, 2160, XvfbSession::Manager::None);
     WaylandDesktop desktop(session);
-    // What the program takes there, its buffers (3840x2160, 4 bytes a pixel, two of them or
-    // three) among it.
+    // What the program takes there, its buffers (3840x2160, 4 bytes a pixel) among it: two that
+    // take turns, and a third where the compositor held both, as it may on a busy machine.
     Process measured = desktop.Start(kOdhad);
     WaitForMenu(session, desktop, measured, Menu::Shown, "the menu");
-    const long peakKiB = StatusKiB(measured.Pid(), "VmPeak");
+    // The peak and the buffers in it: read again until neither changes over half a second, so
+    // that a buffer made in between counts in both or in neither.
+    long peakKiB = -1;
+    long buffers = -1;
+    bool settled = false;
+    for (int look = 0; look < 20 && !settled; ++look) {
+        const long before = FullSizeBuffers(measured.Stderr(), 3840, 2160);
+        peakKiB = StatusKiB(measured.Pid(), "VmPeak");
+        std::this_thread::sleep_for(500ms);
+        buffers = FullSizeBuffers(measured.Stderr(), 3840, 2160);
+        settled = buffers == before && StatusKiB(measured.Pid(), "VmPeak") == peakKiB;
+    }
+    ASSERT_TRUE(settled) << "the program's memory kept growing in the menu\n" << measured.Report();
     ASSERT_GT(peakKiB, 0);
+    ASSERT_GE(buffers, 2) << measured.Report();
+    RecordProperty("buffers", static_cast<int>(buffers));
     desktop.Key({"Escape"});
     ASSERT_EQ(measured.WaitExit(5s), 0) << measured.Report();
-    // Room for all of it but half a buffer.
+    // Room for all of it with two buffers, but half a buffer: the second cannot be had however
+    // many the run above took (a limit from a run with three would leave room for two).
     constexpr long kBufferKiB = 3840L * 2160 * 4 / 1024;
-    const long limit = (peakKiB - kBufferKiB / 2) * 1024;
+    const long limit = (peakKiB - (buffers - 2) * kBufferKiB - kBufferKiB / 2) * 1024;
+    SCOPED_TRACE("the run without a limit took " + std::to_string(buffers) + " buffers, " +
+                 std::to_string(peakKiB) + " KiB");
     Process limited = desktop.Start("prlimit", {}, {"--as=" + std::to_string(limit), "--", kOdhad});
     EXPECT_EQ(limited.WaitExit(10s), 1) << limited.Report();
     EXPECT_EQ(WaylandDesktop::OwnOutput(limited.Stderr()), std::string(kGraphicsError) + "\n");
