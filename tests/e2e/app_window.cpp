@@ -96,8 +96,37 @@ void App::Close() {
     session_->Tool({"wmctrl", "-i", "-c", window_});
 }
 
+namespace {
+
+// Whether xwininfo's X error is about a window other than this one ("X Error: 9: Bad Drawable:
+// 0x600140"), as xdotool names windows (in decimal).
+bool AboutAnotherWindow(const std::string& err, const std::string& window) {
+    for (const char* bad : {"Bad Drawable: 0x", "Bad Window: 0x"}) {
+        const std::size_t at = err.find(bad);
+        if (at != std::string::npos)
+            return std::stoul(err.substr(at + std::strlen(bad)), nullptr, 16) != std::stoul(window);
+    }
+    return false;
+}
+
+} // namespace
+
 Geometry App::WindowGeometry() const {
-    RunResult r = session_->Tool({"xwininfo", "-id", window_});
+    // xwininfo reads the window manager's frame around the window too, with requests of its own:
+    // a frame that the window manager destroys between them (as it takes the window into full
+    // screen or out of it) fails the query, and the window is then looked at again where it is
+    // now. An error about the window itself is a fault.
+    const std::vector<std::string> argv = {"xwininfo", "-id", window_};
+    RunResult r;
+    for (int look = 1;; ++look) {
+        r = Run(argv, Ms(5000), {{"DISPLAY", session_->Display()}});
+        if (r.exitCode == 0)
+            break;
+        if (look == 5 || !AboutAnotherWindow(r.err, window_))
+            throw Failure("`" + Joined(argv) + "` failed with " + std::to_string(r.exitCode) +
+                          ": " + Tail(r.err));
+        std::this_thread::sleep_for(kPollInterval);
+    }
     Geometry g;
     int found = 0;
     for (const auto& line : CompleteLines(r.out)) {
