@@ -38,7 +38,10 @@ std::vector<ScreenCase> FitPictureCases() {
 std::vector<ScreenCase> ScreenCases(const std::vector<std::pair<int, int>>& sizes) {
     const std::vector<ScreenCase> table = FitPictureCases();
     std::vector<ScreenCase> cases;
-    for (const auto& [width, height] : sizes) {
+    for (const auto& size : sizes) {
+        // Not a structured binding: clang 14 cannot capture one in the lambda.
+        const int width = size.first;
+        const int height = size.second;
         auto row = std::find_if(table.begin(), table.end(), [&](const ScreenCase& c) {
             return c.width == width && c.height == height;
         });
