@@ -39,6 +39,23 @@ void XvfbSession::StartWindowManager(const std::string& name,
             if (line.find("i3-config-wizard") == std::string::npos)
                 out << line << "\n";
         argv = {"i3", "-c", dir_.File("i3.config")};
+    } else if (name == "fluxbox") {
+        // Debian's configuration, as fluxbox copies it on its first start, but for the style's
+        // wallpaper: its setter fails on this screen and says so in a dialog of its own, which
+        // takes the focus as a new window whenever it comes after the program's.
+        const std::filesystem::path config = std::filesystem::path(home) / ".fluxbox";
+        std::filesystem::create_directories(config);
+        const std::pair<const char*, const char*> copies[] = {{"init", "init"},
+                                                              {"keys", "keys"},
+                                                              {"apps", "apps"},
+                                                              {"fluxbox.menu-user", "menu"},
+                                                              {"window.menu", "windowmenu"}};
+        for (const auto& [from, to] : copies)
+            std::filesystem::copy_file(std::filesystem::path("/etc/X11/fluxbox") / from,
+                                       config / to,
+                                       std::filesystem::copy_options::overwrite_existing);
+        std::ofstream(config / "overlay") << "background: unset\n";
+        argv = {"fluxbox"};
     } else {
         argv = {name};
     }
