@@ -17,8 +17,12 @@
 //   once the client's commit is composited);
 // - CPU per frame (each key is one frame) of the client, of weston and of the X server;
 // - wake-ups a second of the client while it waits for a key (10 s), start -> first frame.
+#include "tests/e2e/process.h"
+#include "tests/e2e/screenshot.h"
+#include "tests/e2e/temp_dir.h"
+#include "tests/e2e/wayland_compositors.h"
 #include "tests/e2e/x_probe.h"
-#include "tests/e2e/xvfb_session.h"
+#include "tests/e2e/x_server.h"
 
 #include <algorithm>
 #include <chrono>
@@ -59,14 +63,6 @@ int64_t RunNs(pid_t pid) {
     return total;
 }
 
-long PeakRssKiB(pid_t pid) {
-    std::ifstream status("/proc/" + std::to_string(pid) + "/status");
-    for (std::string line; std::getline(status, line);)
-        if (line.rfind("VmHWM:", 0) == 0)
-            return std::stol(line.substr(6));
-    return -1;
-}
-
 double Percentile(std::vector<double> v, double q) {
     if (v.empty())
         return 0;
@@ -103,27 +99,27 @@ App Start(XvfbSession& session, const Client& client, const std::string& path) {
     return session.Launch(path, options);
 }
 
-void MeasureKeys(XvfbSession& session, const Client& client, Figures& figures) {
-    App app = Start(session, client, client.path);
-    XProbe probe(session.Display());
-    probe.Watch(app.Window());
-    auto press = [&](int i) {
-        const int64_t sent = MonotonicNs();
-        probe.Key(KeyName(i), true);
-        const std::vector<int64_t> damage = probe.Damage(1000ms, 4ms);
-        probe.Key(KeyName(i), false);
-        std::this_thread::sleep_for(20ms);
-        return damage.empty() ? -1.0 : static_cast<double>(damage.back() - sent) / 1000;
-    };
-    for (int i = 0; i < kWarmUpKeys; ++i)
-        press(i);
-    const pid_t pids[] = {app.Proc().Pid(), session.WindowManagerProcess().Pid(),
-                          session.ServerProcess().Pid()};
+// Key -> damage in microseconds, -1 when no damage report came; the reports of one key end when
+// none has come for `quiet`.
+double PressUs(XProbe& probe, int i, std::chrono::milliseconds quiet) {
+    const int64_t sent = MonotonicNs();
+    probe.Key(KeyName(i), true);
+    const std::vector<int64_t> damage = probe.Damage(1000ms, quiet);
+    probe.Key(KeyName(i), false);
+    std::this_thread::sleep_for(20ms);
+    return damage.empty() ? -1.0 : static_cast<double>(damage.back() - sent) / 1000;
+}
+
+// The timed keys, after the warm-up: each key's latency, and the CPU per key of the client, of
+// what shows its window (the window manager or the compositor) and of the X server, in pids'
+// order.
+void TimeKeys(XProbe& probe, std::chrono::milliseconds quiet, const pid_t (&pids)[3],
+              Figures& figures) {
     int64_t before[3];
     for (int i = 0; i < 3; ++i)
         before[i] = RunNs(pids[i]);
     for (int i = kWarmUpKeys; i < kWarmUpKeys + kTimedKeys; ++i) {
-        const double us = press(i);
+        const double us = PressUs(probe, i, quiet);
         if (us < 0)
             ++figures.missed;
         else
@@ -135,7 +131,31 @@ void MeasureKeys(XvfbSession& session, const Client& client, Figures& figures) {
     figures.clientCpuUs.push_back(perKey(0));
     figures.managerCpuUs.push_back(perKey(1));
     figures.serverCpuUs.push_back(perKey(2));
-    figures.peakMiB.push_back(static_cast<double>(PeakRssKiB(app.Proc().Pid())) / 1024);
+    figures.peakMiB.push_back(static_cast<double>(StatusKiB(pids[0], "VmHWM")) / 1024);
+}
+
+// Start -> first frame, from the measured client's own report on stderr.
+void ReadStart(const std::string& err, int64_t started, Figures& figures) {
+    std::istringstream lines(err);
+    std::string name;
+    long long value;
+    for (std::string line; std::getline(lines, line);) {
+        std::istringstream fields(line);
+        if (fields >> name >> value && name == "first-present-ns")
+            figures.startMs.push_back(static_cast<double>(value - started) / 1e6);
+    }
+}
+
+void MeasureKeys(XvfbSession& session, const Client& client, Figures& figures) {
+    App app = Start(session, client, client.path);
+    XProbe probe(session.Display());
+    probe.Watch(app.Window());
+    for (int i = 0; i < kWarmUpKeys; ++i)
+        PressUs(probe, i, 4ms);
+    TimeKeys(
+        probe, 4ms,
+        {app.Proc().Pid(), session.WindowManagerProcess().Pid(), session.ServerProcess().Pid()},
+        figures);
     app.Proc().Stop(2000ms);
 }
 
@@ -143,28 +163,7 @@ void MeasureStart(XvfbSession& session, const Client& client, Figures& figures) 
     const int64_t started = MonotonicNs();
     App app = Start(session, client, client.measured);
     app.Proc().Stop(2000ms);
-    std::istringstream err(app.Proc().Stderr());
-    std::string name;
-    long long value;
-    for (std::string line; std::getline(err, line);) {
-        std::istringstream fields(line);
-        if (fields >> name >> value && name == "first-present-ns")
-            figures.startMs.push_back(static_cast<double>(value - started) / 1e6);
-    }
-}
-
-// Voluntary context switches of all the process's threads: each is a sleep that ended.
-long WakeUps(pid_t pid) {
-    long total = 0;
-    std::error_code error;
-    for (const auto& task :
-         std::filesystem::directory_iterator("/proc/" + std::to_string(pid) + "/task", error)) {
-        std::ifstream status(task.path() / "status");
-        for (std::string line; std::getline(status, line);)
-            if (line.rfind("voluntary_ctxt_switches:", 0) == 0)
-                total += std::stol(line.substr(24));
-    }
-    return total;
+    ReadStart(app.Proc().Stderr(), started, figures);
 }
 
 // --- Under Wayland --------------------------------------------------------------------------
@@ -195,41 +194,17 @@ void MeasureWaylandKeys(XvfbSession& session, WaylandDesktop& weston, const Clie
     Process process = StartOn(session, weston, client, client.path);
     XProbe probe(session.Display());
     probe.Watch(weston.Window());
-    auto press = [&](int i) {
-        const int64_t sent = MonotonicNs();
-        probe.Key(KeyName(i), true);
-        const std::vector<int64_t> damage = probe.Damage(1000ms, 8ms);
-        probe.Key(KeyName(i), false);
-        std::this_thread::sleep_for(20ms);
-        return damage.empty() ? -1.0 : static_cast<double>(damage.back() - sent) / 1000;
-    };
     for (int i = 0; i < kWarmUpKeys; ++i)
-        press(i);
+        PressUs(probe, i, 8ms);
     // Waiting for a key: the wake-ups of the client alone.
     std::this_thread::sleep_for(500ms);
     const long wakeUps = WakeUps(process.Pid());
     std::this_thread::sleep_for(std::chrono::duration<double>(idleSeconds));
     figures.wakeUpsPerSecond.push_back(static_cast<double>(WakeUps(process.Pid()) - wakeUps) /
                                        idleSeconds);
-    const pid_t pids[] = {process.Pid(), weston.CompositorProcess().Pid(),
-                          session.ServerProcess().Pid()};
-    int64_t before[3];
-    for (int i = 0; i < 3; ++i)
-        before[i] = RunNs(pids[i]);
-    for (int i = kWarmUpKeys; i < kWarmUpKeys + kTimedKeys; ++i) {
-        const double us = press(i);
-        if (us < 0)
-            ++figures.missed;
-        else
-            figures.latencyUs.push_back(us);
-    }
-    auto perKey = [&](int i) {
-        return static_cast<double>(RunNs(pids[i]) - before[i]) / 1000 / kTimedKeys;
-    };
-    figures.clientCpuUs.push_back(perKey(0));
-    figures.managerCpuUs.push_back(perKey(1));
-    figures.serverCpuUs.push_back(perKey(2));
-    figures.peakMiB.push_back(static_cast<double>(PeakRssKiB(process.Pid())) / 1024);
+    TimeKeys(probe, 8ms,
+             {process.Pid(), weston.CompositorProcess().Pid(), session.ServerProcess().Pid()},
+             figures);
     process.Stop(2000ms);
 }
 
@@ -238,26 +213,27 @@ void MeasureWaylandStart(XvfbSession& session, WaylandDesktop& weston, const Cli
     const int64_t started = MonotonicNs();
     Process process = StartOn(session, weston, client, client.measured);
     process.Stop(2000ms);
-    std::istringstream err(process.Stderr());
-    std::string name;
-    long long value;
-    for (std::string line; std::getline(err, line);) {
-        std::istringstream fields(line);
-        if (fields >> name >> value && name == "first-present-ns")
-            figures.startMs.push_back(static_cast<double>(value - started) / 1e6);
-    }
+    ReadStart(process.Stderr(), started, figures);
 }
 
 void Print(const char* what, double odhad, double minimal, const char* unit);
+void PrintStartAndMemory(const Figures& odhad, const Figures& minimal);
 
-int MeasureWayland(char** argv, int rounds) {
-    TempDir dir;
+// The picture rows that each of the round's keys changes, from the program on the headless
+// backend (bench/key_rows.cpp), for the minimal clients to send: a file in dir.
+std::string MakeKeyRows(const std::string& tool, const TempDir& dir) {
     const std::string rows = dir.File("key-rows");
-    std::vector<std::string> make = {argv[4], rows, kSeed};
+    std::vector<std::string> make = {tool, rows, kSeed};
     for (int i = 0; i < kWarmUpKeys + kTimedKeys; ++i)
         make.push_back(KeyName(i));
     if (RunResult r = Run(make, 60s); r.exitCode != 0)
         throw Failure("odhad_key_rows failed: " + r.err);
+    return rows;
+}
+
+int MeasureWayland(char** argv, int rounds) {
+    TempDir dir;
+    const std::string rows = MakeKeyRows(argv[4], dir);
     const Client clients[] = {
         {"odhad", argv[1], argv[2], "", {}},
         {"minimal wl_shm client", argv[3], argv[3], "", {rows}},
@@ -290,12 +266,7 @@ int MeasureWayland(char** argv, int rounds) {
               Median(figures[1].serverCpuUs), "us");
         Print("wake-ups a second, waiting", Median(figures[0].wakeUpsPerSecond),
               Median(figures[1].wakeUpsPerSecond), "/s");
-        Print("start -> first frame, median", Median(figures[0].startMs),
-              Median(figures[1].startMs), "ms");
-        Print("peak resident memory", Median(figures[0].peakMiB), Median(figures[1].peakMiB), "MB");
-        if (figures[0].missed + figures[1].missed > 0)
-            std::printf("  keys without a damage report: odhad %ld, minimal %ld\n",
-                        figures[0].missed, figures[1].missed);
+        PrintStartAndMemory(figures[0], figures[1]);
     }
     return 0;
 }
@@ -306,6 +277,15 @@ void Print(const char* what, double odhad, double minimal, const char* unit) {
                     odhad / minimal);
     else
         std::printf("  %-34s %10.1f %s %10.1f %s        -\n", what, odhad, unit, minimal, unit);
+}
+
+// The figures both ways measure alike, and the keys that got no damage report.
+void PrintStartAndMemory(const Figures& odhad, const Figures& minimal) {
+    Print("start -> first frame, median", Median(odhad.startMs), Median(minimal.startMs), "ms");
+    Print("peak resident memory", Median(odhad.peakMiB), Median(minimal.peakMiB), "MB");
+    if (odhad.missed + minimal.missed > 0)
+        std::printf("  keys without a damage report: odhad %ld, minimal %ld\n", odhad.missed,
+                    minimal.missed);
 }
 
 } // namespace
@@ -331,12 +311,7 @@ int main(int argc, char** argv) {
     const int rounds = argc > 5 ? std::stoi(argv[5]) : 5;
     try {
         TempDir dir;
-        const std::string rows = dir.File("key-rows");
-        std::vector<std::string> make = {argv[4], rows, kSeed};
-        for (int i = 0; i < kWarmUpKeys + kTimedKeys; ++i)
-            make.push_back(KeyName(i));
-        if (RunResult r = Run(make, 60s); r.exitCode != 0)
-            throw Failure("odhad_key_rows failed: " + r.err);
+        const std::string rows = MakeKeyRows(argv[4], dir);
         const Client clients[] = {
             {"odhad", argv[1], argv[2], "Odhad", {}},
             {"minimal Xlib client", argv[3], argv[3], "Minimal", {rows}},
@@ -366,13 +341,7 @@ int main(int argc, char** argv) {
                   Median(figures[1].managerCpuUs), "us");
             Print("CPU per key, the X server", Median(figures[0].serverCpuUs),
                   Median(figures[1].serverCpuUs), "us");
-            Print("start -> first frame, median", Median(figures[0].startMs),
-                  Median(figures[1].startMs), "ms");
-            Print("peak resident memory", Median(figures[0].peakMiB), Median(figures[1].peakMiB),
-                  "MB");
-            if (figures[0].missed + figures[1].missed > 0)
-                std::printf("  keys without a damage report: odhad %ld, minimal %ld\n",
-                            figures[0].missed, figures[1].missed);
+            PrintStartAndMemory(figures[0], figures[1]);
         }
     } catch (const std::exception& e) {
         std::fprintf(stderr, "bench_against_minimal: %s\n", e.what());

@@ -14,7 +14,10 @@
 // The measured copies are the real program linked with timing probes (bench/measure_wrap.cpp) or
 // the busy-poll policy (bench/poll_busy.cpp).
 #include "platform/palette.h"
-#include "tests/e2e/xvfb_session.h"
+#include "tests/e2e/process.h"
+#include "tests/e2e/screenshot.h"
+#include "tests/e2e/wayland_compositors.h"
+#include "tests/e2e/x_server.h"
 
 #include <algorithm>
 #include <chrono>
@@ -36,15 +39,6 @@ int64_t MonotonicNs() {
     timespec t{};
     clock_gettime(CLOCK_MONOTONIC, &t);
     return int64_t(t.tv_sec) * 1000000000 + t.tv_nsec;
-}
-
-long PeakRssKiB(pid_t pid) {
-    std::ifstream status("/proc/" + std::to_string(pid) + "/status");
-    std::string line;
-    while (std::getline(status, line))
-        if (line.rfind("VmHWM:", 0) == 0)
-            return std::stol(line.substr(6));
-    return -1;
 }
 
 uint32_t At(const std::vector<uint32_t>& picture, int x, int y) {
@@ -77,20 +71,6 @@ void Answer(App& app, const PictureFit& fit) {
         app.Key("1 Return 3 Return");
     else
         app.Key("Return");
-}
-
-// Voluntary context switches of all the process's threads: each is a sleep that ended.
-long WakeUps(pid_t pid) {
-    long total = 0;
-    std::error_code error;
-    for (const auto& task :
-         std::filesystem::directory_iterator("/proc/" + std::to_string(pid) + "/task", error)) {
-        std::ifstream status(task.path() / "status");
-        for (std::string line; std::getline(status, line);)
-            if (line.rfind("voluntary_ctxt_switches:", 0) == 0)
-                total += std::stol(line.substr(24));
-    }
-    return total;
 }
 
 struct Idle {
@@ -298,7 +278,7 @@ int main(int argc, char** argv) {
             const PictureFit fit = PictureFit::Within(session.Screen());
             if (run == 0) {
                 PlayTimedKeys(app, fit);
-                peakKiB = PeakRssKiB(app.Proc().Pid());
+                peakKiB = StatusKiB(app.Proc().Pid(), "VmHWM");
             }
             app.Close();
             app.WaitExit(5000ms);

@@ -3,13 +3,22 @@
 include_guard(GLOBAL)
 find_package(GTest REQUIRED)
 
-# Xvfb, a window manager, programs in it, key events and screenshots; for any end-to-end test.
-add_library(xvfb_session STATIC ${CMAKE_CURRENT_LIST_DIR}/xvfb_session.cpp)
-target_link_libraries(xvfb_session PUBLIC platform_scale odhad_options)
+# Processes, temporary folders, Xvfb with a window manager, programs' windows with their focus
+# and keys, screenshots, Wayland compositors nested on Xvfb; for any end-to-end test.
+add_library(desktop_harness STATIC
+  ${CMAKE_CURRENT_LIST_DIR}/process.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/temp_dir.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/screenshot.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/x_server.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/window_managers.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/app_window.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/wayland_compositors.cpp)
+target_link_libraries(desktop_harness PUBLIC platform_scale odhad_options)
 
 # What a window shows and which codes its keys give, checked the same way for every backend.
 add_library(window_checks STATIC ${CMAKE_CURRENT_LIST_DIR}/window_checks.cpp)
-target_link_libraries(window_checks PUBLIC xvfb_session GTest::gtest)
-# The key cases that every backend's tests run.
+target_link_libraries(window_checks PUBLIC desktop_harness GTest::gtest)
+# The key cases that every backend's tests run, and where the picture goes on each screen.
 target_compile_definitions(window_checks PRIVATE
-  ODHAD_KEY_CASES="${CMAKE_CURRENT_LIST_DIR}/../key_cases.txt")
+  ODHAD_KEY_CASES="${CMAKE_CURRENT_LIST_DIR}/../key_cases.txt"
+  ODHAD_FIT_CASES="${CMAKE_CURRENT_LIST_DIR}/../fit_picture_cases.txt")

@@ -2,10 +2,12 @@
 // screenshots compared with what the headless backend renders for the same keys and seed.
 #include "app/program_state.h"
 #include "platform/headless/headless.h"
-#include "tools/driver/program_driver.h"
 #include "platform/palette.h"
+#include "tests/e2e/process.h"
+#include "tests/e2e/screenshot.h"
 #include "tests/e2e/window_checks.h"
-#include "tests/e2e/xvfb_session.h"
+#include "tests/e2e/x_server.h"
+#include "tools/driver/program_driver.h"
 
 #include <gtest/gtest.h>
 
@@ -48,13 +50,14 @@ void LeaveAndEnd(App& app, const PictureFit& fit) {
     EXPECT_EQ(app.WaitExit(5000ms), 0) << app.Proc().Report();
 }
 
-class OdhadWindowTest : public ::testing::TestWithParam<std::pair<int, int>> {};
+class OdhadWindowTest : public ::testing::TestWithParam<ScreenCase> {};
 
 TEST_P(OdhadWindowTest, MenuAndExerciseScreenAreWhatTheProgramDraws) {
-    auto [w, h] = GetParam();
-    XvfbSession session(w, h);
+    const ScreenCase& c = GetParam();
+    XvfbSession session(c.width, c.height);
     App app = session.Launch(kOdhad, Seeded());
     const PictureFit fit = PictureFit::Within(session.Screen());
+    ASSERT_EQ(fit.Bounds(), c.picture);
     ExpectScreen(app, fit, headless::HeadlessPicture("", kSeed), "the menu");
     EXPECT_TRUE(Crisp(session.TakeScreenshot()));
     app.Key("Down");
@@ -68,10 +71,10 @@ TEST_P(OdhadWindowTest, MenuAndExerciseScreenAreWhatTheProgramDraws) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Screens, OdhadWindowTest,
-                         ::testing::Values(std::make_pair(640, 480), std::make_pair(1280, 1024)),
+                         ::testing::ValuesIn(ScreenCases({{640, 480}, {1280, 1024}})),
                          [](const auto& info) {
-                             return std::to_string(info.param.first) + "x" +
-                                    std::to_string(info.param.second);
+                             return std::to_string(info.param.width) + "x" +
+                                    std::to_string(info.param.height);
                          });
 
 // At 1920x1080 the picture is doubled, not stretched by 2.25: each pixel of the menu is a 2x2
@@ -80,7 +83,7 @@ TEST(OdhadWindow, MenuAt1920x1080IsDoubledPixelForPixel) {
     XvfbSession session(1920, 1080);
     App app = session.Launch(kOdhad, Seeded());
     const PictureFit fit = PictureFit::Within(session.Screen());
-    ASSERT_EQ(fit.Bounds(), (Geometry{320, 60, 1280, 960}));
+    ASSERT_EQ(fit.Bounds(), ScreenCaseOf(1920, 1080).picture);
     const std::vector<uint32_t> menu = headless::HeadlessPicture("", kSeed);
     ExpectScreen(app, fit, menu, "the menu");
     const Screenshot shot = session.TakeScreenshot();
@@ -240,14 +243,6 @@ TEST(OdhadWindow, TheXServerGoneEndsItWithOneLineAndCodeOne) {
     EXPECT_EQ(app.Proc().Stderr(), "BGI Error: Graphics not initialized (use InitGraph)\n");
 }
 
-long StatusKiB(pid_t pid, const std::string& field) {
-    std::ifstream status("/proc/" + std::to_string(pid) + "/status");
-    for (std::string line; std::getline(status, line);)
-        if (line.rfind(field + ":", 0) == 0)
-            return std::stol(line.substr(field.size() + 1));
-    return -1;
-}
-
 // Without the memory for the picture on a large screen (a limit on the process's memory), the
 // program says so in its one line and ends with 1: never a black screen that takes keys blind.
 TEST(OdhadWindow, WithoutMemoryForThePictureItSaysSoAndEndsWithOne) {
@@ -370,19 +365,6 @@ std::vector<WaitCase> Waits() {
         // count once: the keypad's Enter is another key.
         {"results", kBarAdjustSeed, "Down Return KP_Enter", Down + Enter + Enter},
     };
-}
-
-// Voluntary context switches of all the process's threads: each is a sleep that ended.
-long WakeUps(pid_t pid) {
-    long total = 0;
-    for (const auto& task :
-         std::filesystem::directory_iterator("/proc/" + std::to_string(pid) + "/task")) {
-        std::ifstream status(task.path() / "status");
-        for (std::string line; std::getline(status, line);)
-            if (line.rfind("voluntary_ctxt_switches:", 0) == 0)
-                total += std::stol(line.substr(24));
-    }
-    return total;
 }
 
 TEST(OdhadWindow, EveryWaitSleepsWithoutWakingAndEndsOnSigtermOrTheCloseRequest) {

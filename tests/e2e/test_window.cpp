@@ -1,7 +1,10 @@
 // The window backend in a real X display: what the screen shows, which codes real key events
 // give, and how the program ends.
+#include "tests/e2e/process.h"
+#include "tests/e2e/screenshot.h"
+#include "tests/e2e/temp_dir.h"
 #include "tests/e2e/window_checks.h"
-#include "tests/e2e/xvfb_session.h"
+#include "tests/e2e/x_server.h"
 
 #include <gtest/gtest.h>
 
@@ -23,19 +26,10 @@ namespace {
 const std::string kProbe = WINDOW_PROBE_PATH;
 constexpr const char* kGraphicsError = "BGI Error: Graphics not initialized (use InitGraph)\n";
 
-// The probe writes what it drew to its first argument.
+// The probe, its frame's file and then options.args as its arguments.
 App LaunchProbe(XvfbSession& session, const TempDir& dir, LaunchOptions options = {}) {
-    options.args = {dir.File("frame")};
+    options.args.insert(options.args.begin(), ProbeFrameFile(dir));
     return session.Launch(kProbe, options);
-}
-
-std::vector<uint8_t> ReadFrame(const TempDir& dir) {
-    std::ifstream in(dir.File("frame"), std::ios::binary);
-    std::vector<uint8_t> frame((std::istreambuf_iterator<char>(in)),
-                               std::istreambuf_iterator<char>());
-    if (frame.size() != static_cast<std::size_t>(PictureWidth) * PictureHeight)
-        throw Failure("the probe's frame file has " + std::to_string(frame.size()) + " bytes");
-    return frame;
 }
 
 // Waits for the frame in the area, which may still be moving (the window manager places a window
@@ -64,16 +58,6 @@ std::vector<uint8_t> ReadFrame(const TempDir& dir) {
 
 // --- The picture --------------------------------------------------------------------------
 
-struct ScreenCase {
-    int width;
-    int height;
-    Geometry picture; // where the picture must be
-};
-
-void PrintTo(const ScreenCase& c, std::ostream* out) {
-    *out << c.width << "x" << c.height;
-}
-
 class FullScreenPicture : public ::testing::TestWithParam<ScreenCase> {};
 
 TEST_P(FullScreenPicture, IsTheDrawnFramePixelExactInPaletteColours) {
@@ -95,20 +79,18 @@ TEST_P(FullScreenPicture, IsTheDrawnFramePixelExactInPaletteColours) {
     EXPECT_TRUE(ReadPicture(shot, fit) == drawn);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Screens, FullScreenPicture,
-    ::testing::Values(ScreenCase{640, 480, {0, 0, 640, 480}},       // 1:1
-                      ScreenCase{1280, 1024, {0, 32, 1280, 960}},   // 2x, bars above and below
-                      ScreenCase{1440, 960, {80, 0, 1280, 960}},    // 2x, bars left and right
-                      ScreenCase{1920, 1080, {320, 60, 1280, 960}}, // 2x, not 2.25x
-                      ScreenCase{2560, 1440, {320, 0, 1920, 1440}}, // 3x
-                      // Below twice the picture: its full height, each pixel the picture's
-                      // under its middle.
-                      ScreenCase{1366, 768, {171, 0, 1024, 768}}),
-    [](const auto& info) {
-        return "Screen" + std::to_string(info.param.width) + "x" +
-               std::to_string(info.param.height);
-    });
+INSTANTIATE_TEST_SUITE_P(Screens, FullScreenPicture,
+                         ::testing::ValuesIn(ScreenCases({
+                             {640, 480},   // 1:1
+                             {1280, 1024}, // 2x, bars above and below
+                             {1440, 960},  // 2x, bars left and right
+                             {1920, 1080}, // 2x, not 2.25x
+                             {2560, 1440}, // 3x
+                             // Below twice the picture: its full height, each pixel the
+                             // picture's under its middle.
+                             {1366, 768},
+                         })),
+                         ScreenName());
 
 // A server that shares no memory with its clients (one on another machine, or without MIT-SHM):
 // the same picture, sent over the connection.
@@ -126,17 +108,6 @@ TEST(FullScreenPictureWithoutSharedMemory, IsTheDrawnFramePixelExact) {
     app.Key("Escape");
     EXPECT_EQ(app.WaitExit(5s), 0);
     EXPECT_EQ(app.Proc().Stdout(), "0\n80\n27\n");
-}
-
-struct WindowCase {
-    int width;
-    int height;
-    int windowWidth;
-    int windowHeight;
-};
-
-void PrintTo(const WindowCase& c, std::ostream* out) {
-    *out << c.width << "x" << c.height;
 }
 
 class WindowMode : public ::testing::TestWithParam<WindowCase> {};
@@ -169,10 +140,7 @@ INSTANTIATE_TEST_SUITE_P(
     Screens, WindowMode,
     ::testing::Values(WindowCase{1280, 1024, 640, 480},   // twice the picture and a frame: too big
                       WindowCase{1920, 1440, 1280, 960}), // room for twice the picture
-    [](const auto& info) {
-        return "Screen" + std::to_string(info.param.width) + "x" +
-               std::to_string(info.param.height);
-    });
+    ScreenName());
 
 // --- Keys ---------------------------------------------------------------------------------
 
@@ -261,8 +229,8 @@ TEST_P(WindowKeyTable, GivesTheCodesOfTheKeyCases) {
     session.SetKeyboardLayout(GetParam());
     TempDir dir;
     LaunchOptions options;
-    options.args = {dir.File("frame"), "--every-key"};
-    App app = session.Launch(kProbe, options);
+    options.args = {"--every-key"};
+    App app = LaunchProbe(session, dir, options);
     std::vector<key_cases::KeyCase> cases;
     for (const key_cases::KeyCase& c : KeyCases())
         if (c.layout == GetParam())

@@ -1,7 +1,10 @@
 // The real odhad on desktops as schools have them: a window manager that starts just before or
 // after the program or not at all, small screens, fast F11 presses, the window's class.
+#include "tests/e2e/process.h"
+#include "tests/e2e/screenshot.h"
+#include "tests/e2e/temp_dir.h"
 #include "tests/e2e/window_checks.h"
-#include "tests/e2e/xvfb_session.h"
+#include "tests/e2e/x_server.h"
 
 #include <gtest/gtest.h>
 
@@ -33,6 +36,18 @@ void WaitForMenuInFullScreen(App& app, const XvfbSession& session, const std::st
                    PointerRow(ReadPicture(shot, PictureFit::Within(session.Screen()))) == 1;
         },
         5s, what);
+}
+
+// Launch options for a window that must get the focus by itself, as from a desktop: nobody
+// activates it first. With First::Frame Launch returns once the window shows anything, leaving
+// what it shows to the test.
+enum class First { SettledFrame, Frame };
+LaunchOptions Unactivated(First first = First::SettledFrame) {
+    LaunchOptions options;
+    options.activate = false;
+    if (first == First::Frame)
+        options.ready = [](const Screenshot&) { return true; };
+    return options;
 }
 
 std::string Describe(const Geometry& g) {
@@ -96,9 +111,7 @@ TEST_P(StartBesideWindowManager, ReachesTheMenuInFullScreenWithTheFocus) {
     for (int start = 1; start <= 3; ++start) {
         SCOPED_TRACE("start " + std::to_string(start));
         XvfbSession session(1024, 768, XvfbSession::Manager::None);
-        LaunchOptions options;
-        options.activate = false;
-        options.ready = [](const Screenshot&) { return true; };
+        LaunchOptions options = Unactivated(First::Frame);
         std::optional<Process> odhad;
         if (offset <= 0) {
             session.StartWindowManager();
@@ -146,9 +159,7 @@ TEST(StartUp, AWindowMappedWithoutTheFullScreenAsksForItAgain) {
     }
     session.StartWindowManager("openbox", {"--config-file", config});
     session.WaitForWindowManager(10s);
-    LaunchOptions options;
-    options.activate = false;
-    options.ready = [](const Screenshot&) { return true; };
+    LaunchOptions options = Unactivated(First::Frame);
     App app = session.Launch(kOdhad, options);
     ExpectMenuInFullScreenWithFocus(session, app, 5s);
     if (HasFatalFailure())
@@ -197,9 +208,7 @@ TEST(StartUp, CloseRequestAsSoonAsTheWindowShowsEndsWithZero) {
         XvfbSession session(1024, 768, XvfbSession::Manager::None);
         session.StartWindowManager();
         std::this_thread::sleep_for(10ms);
-        LaunchOptions options;
-        options.activate = false;
-        options.ready = [](const Screenshot&) { return true; };
+        LaunchOptions options = Unactivated(First::Frame);
         App app = session.Launch(kOdhad, options);
         // The request goes through the window manager (as from its close button): sent before
         // it handles the display, as on a busy machine, nobody would pass it on.
@@ -231,9 +240,7 @@ TEST_P(TwoCopies, TheNewestKeepsTheFocusAndEveryKey) {
         session.WaitForWindowManager(10s);
     }
     TempDir dir;
-    LaunchOptions options;
-    options.activate = false;
-    options.ready = [](const Screenshot&) { return true; };
+    LaunchOptions options = Unactivated(First::Frame);
     options.args = {dir.File("first"), "--every-key"};
     App first = session.Launch(kProbe, options);
     first.WaitForScreen([&](const Screenshot&) { return first.FocusedWindow() == first.Window(); },
@@ -267,9 +274,7 @@ INSTANTIATE_TEST_SUITE_P(Desktops, TwoCopies, kFocusDesktops, FocusRowName);
 // focus, as with no window manager; F11 still switches.
 TEST(WindowManagerEnds, TheWindowGoesBackToAFramelessFullScreenWithTheFocus) {
     XvfbSession session(1024, 768);
-    LaunchOptions options;
-    options.activate = false;
-    App app = session.Launch(kOdhad, options);
+    App app = session.Launch(kOdhad, Unactivated());
     ExpectMenuInFullScreenWithFocus(session, app, 5s);
     if (HasFatalFailure())
         return;
@@ -302,9 +307,7 @@ class LateWindowManager : public ::testing::TestWithParam<std::string> {};
 // still finds the window with the focus, full screen.
 TEST_P(LateWindowManager, StartedAfterTheStartUpLeavesTheWindowFullScreenWithTheFocus) {
     XvfbSession session(1024, 768, XvfbSession::Manager::None);
-    LaunchOptions options;
-    options.activate = false;
-    App app = session.Launch(kOdhad, options);
+    App app = session.Launch(kOdhad, Unactivated());
     ExpectMenuInFullScreenWithFocus(session, app, 5s);
     if (HasFatalFailure())
         return;
@@ -357,9 +360,7 @@ TEST_P(SessionEnd, LeavesNothingRunning) {
         session.StartWindowManager(GetParam());
         session.WaitForWindowManager(10s);
         home = session.File("home");
-        LaunchOptions options;
-        options.activate = false;
-        App app = session.Launch(kOdhad, options);
+        App app = session.Launch(kOdhad, Unactivated());
         ExpectMenuInFullScreenWithFocus(session, app, 10s);
         app.Key("Escape");
         EXPECT_EQ(app.WaitExit(5s), 0) << app.Proc().Report();
@@ -383,9 +384,7 @@ INSTANTIATE_TEST_SUITE_P(Desktops, SessionEnd,
 
 TEST(NoWindowManager, FullScreenAndF11SwitchesToAWindowAndBack) {
     XvfbSession session(1024, 768, XvfbSession::Manager::None);
-    LaunchOptions options;
-    options.activate = false;
-    App app = session.Launch(kOdhad, options);
+    App app = session.Launch(kOdhad, Unactivated());
     ExpectMenuInFullScreenWithFocus(session, app, 5s);
     if (HasFatalFailure())
         return;
@@ -451,10 +450,7 @@ TEST_P(SmallScreenWindow, ShowsTheWholePictureWithItsFrameOnTheScreen) {
 
 INSTANTIATE_TEST_SUITE_P(Screens, SmallScreenWindow,
                          ::testing::Values(SmallScreen{640, 480}, SmallScreen{600, 400}),
-                         [](const auto& info) {
-                             return "Screen" + std::to_string(info.param.width) + "x" +
-                                    std::to_string(info.param.height);
-                         });
+                         ScreenName());
 
 // --- After the screen's size changed -----------------------------------------------------------
 
@@ -487,9 +483,7 @@ TEST(ScreenChange, F11AfterAChangeOfResolutionUsesTheScreenAsItIsNow) {
 
 TEST(ScreenChange, WithoutAWindowManagerTheWindowFollowsTheScreen) {
     XvfbSession session(1920, 1080, XvfbSession::Manager::None, XvfbSession::Size::Resizable);
-    LaunchOptions options;
-    options.activate = false;
-    App app = session.Launch(kOdhad, options);
+    App app = session.Launch(kOdhad, Unactivated());
     session.Resize(800, 600);
     // Nobody else fits the window to the new size.
     WaitForMenuInFullScreen(app, session, "the menu in full screen on 800x600 after the change");
@@ -759,9 +753,7 @@ TEST_P(OnEveryDesktop, FullScreenWithTheFocusTheWholePictureAndF11) {
     const auto& [manager, before] = GetParam();
     // 1280x1024: the picture doubled, with black bands above and below.
     XvfbSession session(1280, 1024, XvfbSession::Manager::None);
-    LaunchOptions options;
-    options.activate = false;
-    options.ready = [](const Screenshot&) { return true; };
+    LaunchOptions options = Unactivated(First::Frame);
     std::optional<Process> odhad;
     const bool managed = manager != "none";
     if (managed && before >= 0) {
@@ -824,9 +816,7 @@ TEST_P(ResolutionOnEveryDesktop, ThePictureFitsTheScreenAsItIsNow) {
         session.StartWindowManager(manager);
         session.WaitForWindowManager(10s);
     }
-    LaunchOptions options;
-    options.activate = false;
-    options.ready = [](const Screenshot&) { return true; };
+    LaunchOptions options = Unactivated(First::Frame);
     App app = session.Launch(kOdhad, options);
     WaitForFocusedMenu(session, app, 10s);
 

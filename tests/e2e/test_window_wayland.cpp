@@ -3,8 +3,12 @@
 // virtual X screen: full screen over the output, the keys, the picture crisp and centred, F11,
 // the close request, the compositor's end; the key cases; a compositor that lacks what the window
 // needs; which display the program takes when it could take either.
+#include "tests/e2e/process.h"
+#include "tests/e2e/screenshot.h"
+#include "tests/e2e/temp_dir.h"
+#include "tests/e2e/wayland_compositors.h"
 #include "tests/e2e/window_checks.h"
-#include "tests/e2e/xvfb_session.h"
+#include "tests/e2e/x_server.h"
 
 #include <gtest/gtest.h>
 
@@ -79,6 +83,38 @@ int MenuPointer(const XvfbSession& session, const Screenshot& shot) {
     return PointerRow(ReadPicture(shot, PictureFit::Within(session.Screen())));
 }
 
+// How WaitForMenu looks at the menu: only for its pointer on the first row, or also for the
+// whole picture crisp and centred over the whole output.
+enum class Menu { Shown, InFullScreen };
+
+// Waits until the program shows its menu and has the keyboard, and gives that screen.
+Screenshot WaitForMenu(const XvfbSession& session, WaylandDesktop& desktop, Process& program,
+                       Menu menu, const std::string& what) {
+    const Screenshot shot = desktop.WaitForScreen(
+        program,
+        [&](const Screenshot& shot) {
+            return MenuPointer(session, shot) == 1 &&
+                   (menu == Menu::Shown || PictureInFullScreen(session, shot));
+        },
+        what);
+    desktop.WaitForKeyboard(program);
+    return shot;
+}
+
+// The probe as the compositor's client, once its picture shows and it has the keyboard; more
+// arguments after its frame's file.
+Process StartProbe(WaylandDesktop& desktop, const TempDir& dir,
+                   const std::vector<std::string>& more = {}) {
+    std::vector<std::string> args = {ProbeFrameFile(dir)};
+    args.insert(args.end(), more.begin(), more.end());
+    Process probe = desktop.Start(kProbe, {}, args);
+    desktop.WaitForScreen(
+        probe, [&](const Screenshot& shot) { return ProbeShown(dir, shot); },
+        "the probe's picture");
+    desktop.WaitForKeyboard(probe);
+    return probe;
+}
+
 class OnEveryCompositor : public ::testing::TestWithParam<Row> {};
 
 // The kwin of Debian 12 shrank a window to a buffer committed before its first configure: three
@@ -90,13 +126,8 @@ TEST_P(OnEveryCompositor, EveryStartFillsTheOutputWithTheCrispPicture) {
     for (int start = 1; start <= 3; ++start) {
         SCOPED_TRACE("start " + std::to_string(start));
         Process odhad = desktop.Start(kOdhad);
-        desktop.WaitForScreen(
-            odhad,
-            [&](const Screenshot& shot) {
-                return MenuPointer(session, shot) == 1 && PictureInFullScreen(session, shot);
-            },
-            "the whole menu over the whole output");
-        desktop.WaitForKeyboard(odhad);
+        WaitForMenu(session, desktop, odhad, Menu::InFullScreen,
+                    "the whole menu over the whole output");
         desktop.Key({"Escape"});
         EXPECT_EQ(odhad.WaitExit(5s), 0) << odhad.Report();
         EXPECT_EQ(WaylandDesktop::OwnOutput(odhad.Stderr()), "");
@@ -112,13 +143,8 @@ TEST_P(OnEveryCompositor, KeysF11TwiceTheSamePictureAndTheCloseRequest) {
     WaylandDesktop desktop(session, row.compositor, row.scale);
     Process odhad = desktop.Start(kOdhad);
     const PictureFit fit = PictureFit::Within(session.Screen());
-    const Screenshot menu = desktop.WaitForScreen(
-        odhad,
-        [&](const Screenshot& shot) {
-            return MenuPointer(session, shot) == 1 && PictureInFullScreen(session, shot);
-        },
-        "the menu in full screen");
-    desktop.WaitForKeyboard(odhad);
+    const Screenshot menu =
+        WaitForMenu(session, desktop, odhad, Menu::InFullScreen, "the menu in full screen");
     const std::vector<uint32_t> picture = ReadPicture(menu, fit);
     const auto samePicture = [&](const Screenshot& shot) {
         return static_cast<bool>(ShowsExactly(shot, fit, picture, fit.Bounds()));
@@ -158,9 +184,7 @@ TEST_P(OnEveryCompositor, TheCompositorGoneEndsWithTheLineAndOne) {
     XvfbSession session(row.width, row.height, XvfbSession::Manager::None);
     WaylandDesktop desktop(session, row.compositor, row.scale);
     Process odhad = desktop.Start(kOdhad);
-    desktop.WaitForScreen(
-        odhad, [&](const Screenshot& shot) { return MenuPointer(session, shot) == 1; }, "the menu");
-    desktop.WaitForKeyboard(odhad);
+    WaitForMenu(session, desktop, odhad, Menu::Shown, "the menu");
     desktop.Kill();
     EXPECT_EQ(odhad.WaitExit(5s), 1) << odhad.Report();
     EXPECT_EQ(WaylandDesktop::OwnOutput(odhad.Stderr()), std::string(kGraphicsError) + "\n");
@@ -170,12 +194,15 @@ INSTANTIATE_TEST_SUITE_P(Compositors, OnEveryCompositor, kRows, RowName);
 
 // --- Memory -------------------------------------------------------------------------------
 
-long StatusKiB(pid_t pid, const std::string& field) {
-    std::ifstream status("/proc/" + std::to_string(pid) + "/status");
-    for (std::string line; std::getline(status, line);)
-        if (line.rfind(field + ":", 0) == 0)
-            return std::stol(line.substr(field.size() + 1));
-    return -1;
+// The buffers of this size the program made, from libwayland's log of its requests.
+long FullSizeBuffers(const std::string& log, int width, int height) {
+    const std::string size = ", " + std::to_string(width) + ", " + std::to_string(height) + ", ";
+    std::istringstream lines(log);
+    long count = 0;
+    for (std::string line; std::getline(lines, line);)
+        if (line.find(".create_buffer(") != std::string::npos && line.find(size) != line.npos)
+            ++count;
+    return count;
 }
 
 // Without the memory for its buffers on a large output (a limit on the process's memory), the
@@ -183,20 +210,34 @@ long StatusKiB(pid_t pid, const std::string& field) {
 TEST(WaylandMemory, WithoutMemoryForThePictureItSaysSoAndEndsWithOne) {
     XvfbSession session(3840, 2160, XvfbSession::Manager::None);
     WaylandDesktop desktop(session);
-    // What the program takes there, its buffers (3840x2160, 4 bytes a pixel, two of them or
-    // three) among it.
+    // What the program takes there, its buffers (3840x2160, 4 bytes a pixel) among it: two that
+    // take turns, and a third where the compositor held both, as it may on a busy machine.
     Process measured = desktop.Start(kOdhad);
-    desktop.WaitForScreen(
-        measured, [&](const Screenshot& shot) { return MenuPointer(session, shot) == 1; },
-        "the menu");
-    desktop.WaitForKeyboard(measured);
-    const long peakKiB = StatusKiB(measured.Pid(), "VmPeak");
+    WaitForMenu(session, desktop, measured, Menu::Shown, "the menu");
+    // The peak and the buffers in it: read again until neither changes over half a second, so
+    // that a buffer made in between counts in both or in neither.
+    long peakKiB = -1;
+    long buffers = -1;
+    bool settled = false;
+    for (int look = 0; look < 20 && !settled; ++look) {
+        const long before = FullSizeBuffers(measured.Stderr(), 3840, 2160);
+        peakKiB = StatusKiB(measured.Pid(), "VmPeak");
+        std::this_thread::sleep_for(500ms);
+        buffers = FullSizeBuffers(measured.Stderr(), 3840, 2160);
+        settled = buffers == before && StatusKiB(measured.Pid(), "VmPeak") == peakKiB;
+    }
+    ASSERT_TRUE(settled) << "the program's memory kept growing in the menu\n" << measured.Report();
     ASSERT_GT(peakKiB, 0);
+    ASSERT_GE(buffers, 2) << measured.Report();
+    RecordProperty("buffers", static_cast<int>(buffers));
     desktop.Key({"Escape"});
     ASSERT_EQ(measured.WaitExit(5s), 0) << measured.Report();
-    // Room for all of it but half a buffer.
+    // Room for all of it with two buffers, but half a buffer: the second cannot be had however
+    // many the run above took (a limit from a run with three would leave room for two).
     constexpr long kBufferKiB = 3840L * 2160 * 4 / 1024;
-    const long limit = (peakKiB - kBufferKiB / 2) * 1024;
+    const long limit = (peakKiB - (buffers - 2) * kBufferKiB - kBufferKiB / 2) * 1024;
+    SCOPED_TRACE("the run without a limit took " + std::to_string(buffers) + " buffers, " +
+                 std::to_string(peakKiB) + " KiB");
     Process limited = desktop.Start("prlimit", {}, {"--as=" + std::to_string(limit), "--", kOdhad});
     EXPECT_EQ(limited.WaitExit(10s), 1) << limited.Report();
     EXPECT_EQ(WaylandDesktop::OwnOutput(limited.Stderr()), std::string(kGraphicsError) + "\n");
@@ -209,13 +250,7 @@ TEST(WaylandKeys, F11WithModifiersSwitchesNothing) {
     XvfbSession session(1280, 1024, XvfbSession::Manager::None);
     WaylandDesktop desktop(session);
     Process odhad = desktop.Start(kOdhad);
-    const Screenshot menu = desktop.WaitForScreen(
-        odhad,
-        [&](const Screenshot& shot) {
-            return MenuPointer(session, shot) == 1 && PictureInFullScreen(session, shot);
-        },
-        "the menu");
-    desktop.WaitForKeyboard(odhad);
+    const Screenshot menu = WaitForMenu(session, desktop, odhad, Menu::InFullScreen, "the menu");
     // Had any shortcut switched, the four presses would end in full screen again.
     desktop.Key({"ctrl+F11", "alt+F11", "super+F11", "F11"});
     desktop.WaitForScreen(
@@ -234,14 +269,7 @@ TEST(WaylandKeys, AHeldKeysRepeatsCountAlsoWhenTheProgramWasStopped) {
     XvfbSession session(640, 480, XvfbSession::Manager::None);
     WaylandDesktop desktop(session);
     TempDir dir;
-    Process probe = desktop.Start(kProbe, {}, {dir.File("frame"), "--every-key"});
-    desktop.WaitForScreen(
-        probe,
-        [&](const Screenshot& shot) {
-            return std::filesystem::exists(dir.File("frame")) && shot.At(0, 0) == 0xFFFFFF;
-        },
-        "the probe's picture");
-    desktop.WaitForKeyboard(probe);
+    Process probe = StartProbe(desktop, dir, {"--every-key"});
     probe.Signal(SIGSTOP);
     desktop.KeyDown("Down");
     // Held for 1.5 s: the delay and about 44 repeats at the compositor's rate.
@@ -274,9 +302,7 @@ TEST(WaylandPresent, FramesFasterThanTheOutputWaitForItsFrameCallback) {
     XvfbSession session(640, 480, XvfbSession::Manager::None);
     WaylandDesktop desktop(session);
     Process odhad = desktop.Start(kOdhad);
-    desktop.WaitForScreen(
-        odhad, [&](const Screenshot& shot) { return MenuPointer(session, shot) == 1; }, "the menu");
-    desktop.WaitForKeyboard(odhad);
+    WaitForMenu(session, desktop, odhad, Menu::Shown, "the menu");
     const std::size_t before = odhad.Stderr().size();
     std::vector<std::string> keys = {"--delay", "0"};
     for (int i = 0; i < 40; ++i)
@@ -332,16 +358,7 @@ TEST_P(WaylandKeyTable, GivesTheCodesOfTheKeyCases) {
     session.SetKeyboardLayout(GetParam());
     WaylandDesktop desktop(session);
     TempDir dir;
-    Process probe = desktop.Start(kProbe, {}, {dir.File("frame"), "--every-key"});
-    // The probe's first frame is on the screen once the frame file is written and the screen
-    // is not all black.
-    desktop.WaitForScreen(
-        probe,
-        [&](const Screenshot& shot) {
-            return std::filesystem::exists(dir.File("frame")) && shot.At(0, 0) == 0xFFFFFF;
-        },
-        "the probe's picture");
-    desktop.WaitForKeyboard(probe);
+    Process probe = StartProbe(desktop, dir, {"--every-key"});
     std::vector<key_cases::KeyCase> cases;
     for (const key_cases::KeyCase& c : KeyCases())
         if (c.layout == GetParam())
@@ -379,34 +396,13 @@ INSTANTIATE_TEST_SUITE_P(Layouts, WaylandKeyTable, ::testing::Values("us", "cz")
 
 // --- Idle ---------------------------------------------------------------------------------
 
-// Voluntary context switches of all the process's threads: each is a sleep that ended.
-long WakeUps(pid_t pid) {
-    long total = 0;
-    std::error_code error;
-    for (const auto& task :
-         std::filesystem::directory_iterator("/proc/" + std::to_string(pid) + "/task", error)) {
-        std::ifstream status(task.path() / "status");
-        for (std::string line; std::getline(status, line);)
-            if (line.rfind("voluntary_ctxt_switches:", 0) == 0)
-                total += std::stol(line.substr(24));
-    }
-    return total;
-}
-
 // Waiting for a key the program sleeps until an event comes: no timer wakes it (the repeat's
 // runs only while a key is held), nor anything of the compositor's.
 TEST(WaylandIdle, WaitingForAKeyWakesNever) {
     XvfbSession session(640, 480, XvfbSession::Manager::None);
     WaylandDesktop desktop(session);
     TempDir dir;
-    Process probe = desktop.Start(kProbe, {}, {dir.File("frame")});
-    desktop.WaitForScreen(
-        probe,
-        [&](const Screenshot& shot) {
-            return std::filesystem::exists(dir.File("frame")) && shot.At(0, 0) == 0xFFFFFF;
-        },
-        "the probe's picture");
-    desktop.WaitForKeyboard(probe);
+    Process probe = StartProbe(desktop, dir);
     // A key and its release, and then the wait: the repeat's timer must be off again.
     desktop.Key({"Down"});
     probe.WaitForStdout([](const std::string& out) { return out == "0\n80\n"; }, 10s,
@@ -468,13 +464,7 @@ TEST(WhichDisplay, WaylandWhenItIsReachableElseX11) {
     WaylandDesktop desktop(session);
     {
         Process odhad = desktop.Start(kOdhad, {{"DISPLAY", session.Display()}});
-        desktop.WaitForScreen(
-            odhad,
-            [&](const Screenshot& shot) {
-                return MenuPointer(session, shot) == 1 && PictureInFullScreen(session, shot);
-            },
-            "the menu through the compositor");
-        desktop.WaitForKeyboard(odhad);
+        WaitForMenu(session, desktop, odhad, Menu::InFullScreen, "the menu through the compositor");
         const RunResult own = e2e::Run({"xdotool", "search", "--name", "^Odhad$"}, 5s,
                                        {{"DISPLAY", session.Display()}});
         EXPECT_EQ(own.out, "") << "a window of the program's own on the X server";
@@ -500,13 +490,8 @@ TEST(WaylandDecorations, WithoutLibdecorsPluginAWindowAndNothingOnStderr) {
     WaylandDesktop desktop(session);
     TempDir noPlugins;
     Process odhad = desktop.Start(kOdhad, {{"LIBDECOR_PLUGIN_DIR", noPlugins.Path()}});
-    const Screenshot menu = desktop.WaitForScreen(
-        odhad,
-        [&](const Screenshot& shot) {
-            return MenuPointer(session, shot) == 1 && PictureInFullScreen(session, shot);
-        },
-        "the menu in full screen");
-    desktop.WaitForKeyboard(odhad);
+    const Screenshot menu =
+        WaitForMenu(session, desktop, odhad, Menu::InFullScreen, "the menu in full screen");
     desktop.Key({"F11"});
     desktop.WaitForScreen(
         odhad, [&](const Screenshot& shot) { return !(shot == menu); }, "a window");
@@ -529,9 +514,7 @@ TEST_P(WaylandWindowClass, IsTheOneTheDesktopEntryNames) {
     XvfbSession session(640, 480, XvfbSession::Manager::None);
     WaylandDesktop desktop(session, GetParam());
     Process odhad = desktop.Start(kOdhad);
-    desktop.WaitForScreen(
-        odhad, [&](const Screenshot& shot) { return MenuPointer(session, shot) == 1; }, "the menu");
-    desktop.WaitForKeyboard(odhad);
+    WaitForMenu(session, desktop, odhad, Menu::Shown, "the menu");
     desktop.Key({"Escape"});
     EXPECT_EQ(odhad.WaitExit(5s), 0) << odhad.Report();
     const std::string& log = odhad.Stderr();

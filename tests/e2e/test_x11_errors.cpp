@@ -3,7 +3,7 @@
 // about a window manager's frame or check window can be when it goes, during a change of
 // resolution or as the window manager ends), and an error of another kind.
 #include "platform/x11/x11.h"
-#include "tests/e2e/xvfb_session.h"
+#include "tests/e2e/x_server.h"
 
 #include <gtest/gtest.h>
 

@@ -2,8 +2,11 @@
 
 #include "platform/palette.h"
 
+#include <algorithm>
 #include <cctype>
 #include <cstdio>
+#include <filesystem>
+#include <fstream>
 #include <iterator>
 #include <map>
 #include <set>
@@ -12,6 +15,75 @@
 #include <thread>
 
 namespace e2e {
+
+std::vector<ScreenCase> FitPictureCases() {
+    std::ifstream in(ODHAD_FIT_CASES);
+    if (!in)
+        throw Failure(std::string("cannot read ") + ODHAD_FIT_CASES);
+    std::vector<ScreenCase> cases;
+    for (std::string line; std::getline(in, line);) {
+        if (line.empty() || line[0] == '#')
+            continue;
+        std::istringstream row(line);
+        ScreenCase c{};
+        row >> c.width >> c.height >> c.scale >> c.picture.x >> c.picture.y >> c.picture.width >>
+            c.picture.height;
+        if (!row)
+            throw Failure(std::string("unreadable row in ") + ODHAD_FIT_CASES + ": " + line);
+        cases.push_back(c);
+    }
+    return cases;
+}
+
+std::vector<ScreenCase> ScreenCases(const std::vector<std::pair<int, int>>& sizes) {
+    const std::vector<ScreenCase> table = FitPictureCases();
+    std::vector<ScreenCase> cases;
+    for (const auto& size : sizes) {
+        // Not a structured binding: clang 14 cannot capture one in the lambda.
+        const int width = size.first;
+        const int height = size.second;
+        auto row = std::find_if(table.begin(), table.end(), [&](const ScreenCase& c) {
+            return c.width == width && c.height == height;
+        });
+        if (row == table.end())
+            throw Failure("no row for " + std::to_string(width) + "x" + std::to_string(height) +
+                          " in " + ODHAD_FIT_CASES);
+        cases.push_back(*row);
+    }
+    return cases;
+}
+
+ScreenCase ScreenCaseOf(int width, int height) {
+    return ScreenCases({{width, height}}).front();
+}
+
+void PrintTo(const ScreenCase& c, std::ostream* out) {
+    *out << c.width << "x" << c.height;
+}
+
+void PrintTo(const WindowCase& c, std::ostream* out) {
+    *out << c.width << "x" << c.height;
+}
+
+std::string ProbeFrameFile(const TempDir& dir) {
+    return dir.File("frame");
+}
+
+std::vector<uint8_t> ReadFrame(const TempDir& dir) {
+    std::ifstream in(ProbeFrameFile(dir), std::ios::binary);
+    std::vector<uint8_t> frame((std::istreambuf_iterator<char>(in)),
+                               std::istreambuf_iterator<char>());
+    if (frame.size() != static_cast<std::size_t>(PictureWidth) * PictureHeight)
+        throw Failure("the probe's frame file has " + std::to_string(frame.size()) + " bytes");
+    // Indices beyond the palette's would read past it in Colours.
+    if (std::any_of(frame.begin(), frame.end(), [](uint8_t c) { return c >= 16; }))
+        throw Failure("the probe's frame file holds a colour outside the palette");
+    return frame;
+}
+
+bool ProbeShown(const TempDir& dir, const Screenshot& shot) {
+    return std::filesystem::exists(ProbeFrameFile(dir)) && shot.At(0, 0) == 0xFFFFFF;
+}
 
 std::string Hex(uint32_t rgb) {
     char text[9];

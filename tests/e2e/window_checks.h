@@ -2,7 +2,11 @@
 // every backend that runs under Xvfb.
 #pragma once
 
-#include "tests/e2e/xvfb_session.h"
+#include "tests/e2e/app_window.h"
+#include "tests/e2e/process.h"
+#include "tests/e2e/screenshot.h"
+#include "tests/e2e/temp_dir.h"
+#include "tests/e2e/x_server.h"
 #include "tests/key_cases.h"
 
 #include <gtest/gtest.h>
@@ -10,7 +14,9 @@
 #include <chrono>
 #include <cstdint>
 #include <functional>
+#include <ostream>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace e2e {
@@ -20,6 +26,60 @@ std::string Hex(uint32_t rgb);
 
 // A frame of palette indices as the colours the screen shows.
 std::vector<uint32_t> Colours(const std::vector<uint8_t>& frame);
+
+// --- Screens and where the picture goes on them ---------------------------------------------
+
+// A row of the table of where the picture goes on a screen of each size
+// (tests/fit_picture_cases.txt), which the rule's unit test and the page's script read too.
+struct ScreenCase {
+    int width;
+    int height;
+    int scale;        // whole-number, 0 when stretched by a fraction
+    Geometry picture; // where the picture must be
+};
+
+void PrintTo(const ScreenCase& c, std::ostream* out);
+
+// A screen, and the size of the window that F11 switches to on it.
+struct WindowCase {
+    int width;
+    int height;
+    int windowWidth;
+    int windowHeight;
+};
+
+void PrintTo(const WindowCase& c, std::ostream* out);
+
+// "Screen1280x1024": the name of a test's row for a screen (a ScreenCase, a WindowCase).
+struct ScreenName {
+    template <class Case> std::string operator()(const ::testing::TestParamInfo<Case>& info) const {
+        return "Screen" + std::to_string(info.param.width) + "x" +
+               std::to_string(info.param.height);
+    }
+};
+
+// Every row of the table. Throws Failure when it cannot be read.
+std::vector<ScreenCase> FitPictureCases();
+// The table's rows of these screen sizes (width, height), in this order: a window test's
+// screens are the table's, so that what it expects is what the rule's own tests expect. Throws
+// Failure for a size the table lacks.
+std::vector<ScreenCase> ScreenCases(const std::vector<std::pair<int, int>>& sizes);
+// The one row of that size.
+ScreenCase ScreenCaseOf(int width, int height);
+
+// --- The probe ------------------------------------------------------------------------------
+
+// The probe (window_probe.cpp, and its Windows build) draws a fixed picture with all 16 colours
+// and single-pixel detail, writes that frame to the file its first argument names and then
+// prints each code it reads, one a line, until ESC. This is its frame's file in dir.
+std::string ProbeFrameFile(const TempDir& dir);
+// The frame it wrote there: 640x480 palette indices, row by row. Throws Failure when the file
+// holds anything else.
+std::vector<uint8_t> ReadFrame(const TempDir& dir);
+// Whether the probe has written its frame and the screen shows its top-left corner (white).
+bool ProbeShown(const TempDir& dir, const Screenshot& shot);
+
+// --- What the screen shows ------------------------------------------------------------------
 
 // Every screen pixel of the area as the picture (0xRRGGBB, row by row) makes it: the picture
 // pixel under the screen pixel's middle (at a whole-number scale, each picture pixel a block of

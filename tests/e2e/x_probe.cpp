@@ -1,6 +1,6 @@
 #include "tests/e2e/x_probe.h"
 
-#include "tests/e2e/xvfb_session.h"
+#include "tests/e2e/failure.h"
 
 #include <X11/Xlibint.h>
 #include <X11/extensions/damageproto.h>

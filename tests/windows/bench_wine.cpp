@@ -5,10 +5,12 @@
 //    menu, in a task and on the results, for the program alone and for all of Wine's processes
 //    of its prefix (wineserver, services, desktop).
 //     ODHAD_WINE_TEMPLATE=build/tests/windows/wine-prefix build/tests/windows/odhad_wine_bench [s]
-#include "tools/driver/program_driver.h"
 #include "platform/palette.h"
-#include "tests/e2e/xvfb_session.h"
+#include "tests/e2e/process.h"
+#include "tests/e2e/screenshot.h"
+#include "tests/e2e/x_server.h"
 #include "tests/windows/wine_prefix.h"
+#include "tools/driver/program_driver.h"
 
 #include <dirent.h>
 #include <unistd.h>

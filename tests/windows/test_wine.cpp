@@ -1,11 +1,14 @@
 // The Windows program under Wine on Xvfb, used as a pupil uses it: real key events, screenshots
 // compared pixel for pixel with what the headless backend renders for the same keys and seed;
 // and a probe on the same backend for the codes that keys give and how the picture is shown.
-#include "tools/driver/program_driver.h"
 #include "platform/palette.h"
+#include "tests/e2e/process.h"
+#include "tests/e2e/screenshot.h"
+#include "tests/e2e/temp_dir.h"
 #include "tests/e2e/window_checks.h"
-#include "tests/e2e/xvfb_session.h"
+#include "tests/e2e/x_server.h"
 #include "tests/windows/wine_prefix.h"
+#include "tools/driver/program_driver.h"
 
 #include <gtest/gtest.h>
 
@@ -36,17 +39,7 @@ constexpr const char* kGraphicsError = "BGI Error: Graphics not initialized (use
 
 // --- The program, screen by screen --------------------------------------------------------
 
-struct ProgramCase {
-    int width;
-    int height;
-    PictureFit fit; // where the picture must be: whole-number scales, centred
-};
-
-void PrintTo(const ProgramCase& c, std::ostream* out) {
-    *out << c.width << "x" << c.height;
-}
-
-class WineProgram : public ::testing::TestWithParam<ProgramCase> {};
+class WineProgram : public ::testing::TestWithParam<ScreenCase> {};
 
 // Keys as xdotool names them, and the codes the headless backend gets for them.
 struct Keys {
@@ -60,8 +53,11 @@ const Keys kEnter{"Return", "\r"};
 const Keys kEsc{"Escape", "\x1b"};
 
 TEST_P(WineProgram, MenuAndAnAttemptInEachKindArePixelForPixelTheHeadlessScreens) {
-    const ProgramCase& c = GetParam();
+    const ScreenCase& c = GetParam();
     XvfbSession session(c.width, c.height);
+    // Whole-number scales, centred.
+    const PictureFit fit = PictureFit::Within(session.Screen());
+    ASSERT_EQ(fit.Bounds(), c.picture);
     wine::Prefix prefix;
     LaunchOptions options = prefix.Options(kExe);
     options.env.push_back({"ODHAD_SEED", kSeed});
@@ -76,14 +72,14 @@ TEST_P(WineProgram, MenuAndAnAttemptInEachKindArePixelForPixelTheHeadlessScreens
             app.WaitForScreen(
                 [&](const Screenshot& shot) {
                     last = shot;
-                    return ReadPicture(shot, c.fit) == picture;
+                    return ReadPicture(shot, fit) == picture;
                 },
                 10s, what);
         } catch (const Failure& failure) {
             ADD_FAILURE() << failure.what();
             throw;
         }
-        EXPECT_TRUE(ShowsExactly(*last, c.fit, picture, session.Screen())) << what;
+        EXPECT_TRUE(ShowsExactly(*last, fit, picture, session.Screen())) << what;
         return picture;
     };
     auto press = [&](const Keys& keys, const std::string& what) {
@@ -121,12 +117,8 @@ TEST_P(WineProgram, MenuAndAnAttemptInEachKindArePixelForPixelTheHeadlessScreens
 }
 
 INSTANTIATE_TEST_SUITE_P(Screens, WineProgram,
-                         ::testing::Values(ProgramCase{640, 480, {1, 0, 0}},
-                                           ProgramCase{1920, 1080, {2, 320, 60}}),
-                         [](const auto& info) {
-                             return "Screen" + std::to_string(info.param.width) + "x" +
-                                    std::to_string(info.param.height);
-                         });
+                         ::testing::ValuesIn(ScreenCases({{640, 480}, {1920, 1080}})),
+                         ScreenName());
 
 // Started and waiting in the menu.
 App LaunchProgram(XvfbSession& session, const wine::Prefix& prefix) {
@@ -286,32 +278,12 @@ TEST(WineProgramEnd, WithoutADisplayItSaysSoOnTheConsoleItWasStartedFrom) {
 
 // --- The probe: the picture and the codes ---------------------------------------------------
 
-// The probe draws a fixed picture with all 16 colours and single-pixel detail, writes it to its
-// argument and then prints each code it reads, one a line, until ESC.
-App LaunchProbe(XvfbSession& session, const wine::Prefix& prefix, const TempDir& dir) {
-    return session.Launch(kWine, prefix.Options(kProbe, {wine::WindowsPath(dir.File("frame"))}));
-}
-
-std::vector<uint32_t> ReadFrame(const TempDir& dir) {
-    std::ifstream in(dir.File("frame"), std::ios::binary);
-    std::vector<uint8_t> frame((std::istreambuf_iterator<char>(in)),
-                               std::istreambuf_iterator<char>());
-    if (frame.size() != static_cast<std::size_t>(PictureWidth) * PictureHeight)
-        throw Failure("the probe's frame file has " + std::to_string(frame.size()) + " bytes");
-    std::vector<uint32_t> picture;
-    for (uint8_t c : frame)
-        picture.push_back(kPalette[c & 15]);
-    return picture;
-}
-
-struct ScreenCase {
-    int width;
-    int height;
-    Geometry picture;
-};
-
-void PrintTo(const ScreenCase& c, std::ostream* out) {
-    *out << c.width << "x" << c.height;
+// The probe under Wine, its frame's file named as Windows names it.
+App LaunchProbe(XvfbSession& session, const wine::Prefix& prefix, const TempDir& dir,
+                const std::vector<std::string>& more = {}) {
+    std::vector<std::string> args = {wine::WindowsPath(ProbeFrameFile(dir))};
+    args.insert(args.end(), more.begin(), more.end());
+    return session.Launch(kWine, prefix.Options(kProbe, args));
 }
 
 class WinePicture : public ::testing::TestWithParam<ScreenCase> {};
@@ -324,7 +296,7 @@ TEST_P(WinePicture, FillsTheScreenAsItShould) {
     wine::Prefix prefix;
     TempDir dir;
     App app = LaunchProbe(session, prefix, dir);
-    const std::vector<uint32_t> frame = ReadFrame(dir);
+    const std::vector<uint32_t> frame = Colours(ReadFrame(dir));
     const Geometry& p = c.picture;
     const Screenshot shot = app.WaitForScreen(
         [&](const Screenshot& s) { return s.At(p.x, p.y) == kPalette[15]; }, 10s, "the picture");
@@ -345,16 +317,14 @@ TEST_P(WinePicture, FillsTheScreenAsItShould) {
     EXPECT_EQ(app.WaitExit(10s), 0) << app.Proc().Report();
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Screens, WinePicture,
-    ::testing::Values(ScreenCase{640, 480, {0, 0, 640, 480}},       // 1:1
-                      ScreenCase{1280, 1024, {0, 32, 1280, 960}},   // 2x, bars above and below
-                      ScreenCase{1920, 1080, {320, 60, 1280, 960}}, // 2x, not 2.25x
-                      ScreenCase{1366, 768, {171, 0, 1024, 768}}),  // below 2x: the whole height
-    [](const auto& info) {
-        return "Screen" + std::to_string(info.param.width) + "x" +
-               std::to_string(info.param.height);
-    });
+INSTANTIATE_TEST_SUITE_P(Screens, WinePicture,
+                         ::testing::ValuesIn(ScreenCases({
+                             {640, 480},   // 1:1
+                             {1280, 1024}, // 2x, bars above and below
+                             {1920, 1080}, // 2x, not 2.25x
+                             {1366, 768},  // below 2x: the whole height
+                         })),
+                         ScreenName());
 
 TEST(WineKeys, EveryKeyGivesItsCodesExactlyOnce) {
     XvfbSession session(640, 480);
@@ -441,8 +411,7 @@ TEST_P(WineKeyTable, GivesTheCodesOfTheKeyCases) {
     session.SetKeyboardLayout(GetParam());
     wine::Prefix prefix;
     TempDir dir;
-    App app = session.Launch(
-        kWine, prefix.Options(kProbe, {wine::WindowsPath(dir.File("frame")), "--every-key"}));
+    App app = LaunchProbe(session, prefix, dir, {"--every-key"});
     std::vector<key_cases::KeyCase> cases;
     for (const key_cases::KeyCase& c : KeyCases())
         if (c.layout == GetParam() && !c.Has("altgr"))
@@ -493,23 +462,11 @@ TEST(WineKeys, NoKeyIsLostAfterAStall) {
     EXPECT_EQ(Codes(lines, 0, lines.size()), expected);
 }
 
-struct WindowCase {
-    int width;
-    int height;
-    int windowWidth;
-    int windowHeight;
-};
-
-void PrintTo(const WindowCase& c, std::ostream* out) {
-    *out << c.width << "x" << c.height;
-}
-
 class WineWindowMode : public ::testing::TestWithParam<WindowCase> {};
 
-// The probe's window over the whole screen with its picture; then a key and Esc end it with 0,
-// the probe having read just those.
-void ExpectFullScreenThenEnd(XvfbSession& session, App& app, const std::vector<uint32_t>& frame,
-                             const char* what) {
+// The probe's window over the whole screen with its picture; what names the moment.
+void ExpectFullScreen(XvfbSession& session, App& app, const std::vector<uint32_t>& frame,
+                      const std::string& what) {
     WaitForGeometry(
         app, [&](const Geometry& g) { return g == session.Screen(); }, what, 10s);
     const PictureFit full = PictureFit::Within(session.Screen());
@@ -517,10 +474,20 @@ void ExpectFullScreenThenEnd(XvfbSession& session, App& app, const std::vector<u
         [&](const Screenshot& s) {
             return static_cast<bool>(ShowsExactly(s, full, frame, session.Screen()));
         },
-        10s, "the picture on the whole screen");
+        10s, "the picture on the whole screen (" + what + ")");
+}
+
+// A key and Esc end the probe with 0, the probe having read just those.
+void ExpectEndAfterAKey(App& app) {
     app.Key("a Escape");
     EXPECT_EQ(app.WaitExit(10s), 0) << app.Proc().Report();
     EXPECT_EQ(app.Proc().Stdout(), "97\r\n27\r\n");
+}
+
+void ExpectFullScreenThenEnd(XvfbSession& session, App& app, const std::vector<uint32_t>& frame,
+                             const std::string& what) {
+    ExpectFullScreen(session, app, frame, what);
+    ExpectEndAfterAKey(app);
 }
 
 TEST_P(WineWindowMode, F11SwitchesToAWindowAndBackWithoutTheProgramSeeingAKey) {
@@ -529,7 +496,7 @@ TEST_P(WineWindowMode, F11SwitchesToAWindowAndBackWithoutTheProgramSeeingAKey) {
     wine::Prefix prefix;
     TempDir dir;
     App app = LaunchProbe(session, prefix, dir);
-    const std::vector<uint32_t> frame = ReadFrame(dir);
+    const std::vector<uint32_t> frame = Colours(ReadFrame(dir));
 
     app.Key("F11");
     WaitForGeometry(
@@ -554,10 +521,7 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(WindowCase{1280, 1024, 640, 480},   // twice the picture and a frame: too big
                       WindowCase{1920, 1440, 1280, 960},  // room for twice the picture
                       WindowCase{3840, 2160, 1280, 960}), // room for more, but twice at most
-    [](const auto& info) {
-        return "Screen" + std::to_string(info.param.width) + "x" +
-               std::to_string(info.param.height);
-    });
+    ScreenName());
 
 // Ctrl, Alt or the logo key with F11 make a shortcut, which switches nothing, as in the window
 // on Linux.
@@ -566,7 +530,7 @@ TEST(WineWindowModeShortcuts, F11WithModifiersSwitchesNothing) {
     wine::Prefix prefix;
     TempDir dir;
     App app = LaunchProbe(session, prefix, dir);
-    const std::vector<uint32_t> frame = ReadFrame(dir);
+    const std::vector<uint32_t> frame = Colours(ReadFrame(dir));
     // Had any shortcut switched, the four presses would end in full screen again.
     app.Key("ctrl+F11 alt+F11 super+F11 F11");
     WaitForGeometry(
@@ -585,7 +549,7 @@ TEST_P(WineF11Held, SwitchesOnceHoweverOftenItRepeats) {
     wine::Prefix prefix;
     TempDir dir;
     App app = LaunchProbe(session, prefix, dir);
-    const std::vector<uint32_t> frame = ReadFrame(dir);
+    const std::vector<uint32_t> frame = Colours(ReadFrame(dir));
     HoldForPresses(session, app, "F11", GetParam());
     WaitForGeometry(
         app, [](const Geometry& g) { return g.width == PictureWidth && g.height == PictureHeight; },
@@ -609,8 +573,7 @@ TEST(WineFullScreen, AWindowMadeSmallerBehindTheProgramsBackGoesBackOverTheScree
     wine::Prefix prefix;
     TempDir dir;
     App app = LaunchProbe(session, prefix, dir);
-    const std::vector<uint32_t> frame = ReadFrame(dir);
-    const PictureFit full = PictureFit::Within(session.Screen());
+    const std::vector<uint32_t> frame = Colours(ReadFrame(dir));
     // Twice: the window goes back every time, not only the first.
     for (int time = 1; time <= 2; ++time) {
         SCOPED_TRACE("made smaller " + std::to_string(time) + " times");
@@ -628,18 +591,9 @@ TEST(WineFullScreen, AWindowMadeSmallerBehindTheProgramsBackGoesBackOverTheScree
             throw;
         }
         app.Proc().Signal(SIGCONT);
-        WaitForGeometry(
-            app, [&](const Geometry& g) { return g == session.Screen(); }, "full screen again",
-            10s);
-        app.WaitForScreen(
-            [&](const Screenshot& s) {
-                return static_cast<bool>(ShowsExactly(s, full, frame, session.Screen()));
-            },
-            10s, "the picture on the whole screen again");
+        ExpectFullScreen(session, app, frame, "full screen again");
     }
-    app.Key("a Escape");
-    EXPECT_EQ(app.WaitExit(10s), 0) << app.Proc().Report();
-    EXPECT_EQ(app.Proc().Stdout(), "97\r\n27\r\n");
+    ExpectEndAfterAKey(app);
 }
 
 // On a screen as small as the picture a framed window cannot show it 1:1: it shrinks to what fits,

@@ -7,7 +7,8 @@
 // wineserver keeps the display that its first program found.
 #pragma once
 
-#include "tests/e2e/xvfb_session.h"
+#include "tests/e2e/process.h"
+#include "tests/e2e/x_server.h"
 
 #include <string>
 #include <vector>
