@@ -8,6 +8,7 @@
 #include "tests/e2e/x_server.h"
 
 #include <functional>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -84,5 +85,10 @@ class WaylandDesktop {
     std::string window_;
     Process compositorProcess_;
 };
+
+// For the tests' parameters: the compositor by its name.
+inline void PrintTo(WaylandDesktop::Compositor compositor, std::ostream* out) {
+    *out << WaylandDesktop::Name(compositor);
+}
 
 } // namespace e2e
