@@ -5,6 +5,7 @@
 #include "tests/e2e/temp_dir.h"
 #include "tests/e2e/window_checks.h"
 #include "tests/e2e/x_server.h"
+#include "tools/driver/program_driver.h"
 
 #include <gtest/gtest.h>
 
@@ -662,7 +663,16 @@ bool PictureInFullScreen(App& app, const XvfbSession& session, const Screenshot&
            ShowsExactly(shot, fit, ReadPicture(shot, fit), session.Screen());
 }
 
+// The menu as the program first shows it, from the headless backend (it takes no randoms).
+const std::vector<uint32_t>& MenuPicture() {
+    static const std::vector<uint32_t> menu = headless::HeadlessPicture("", "1");
+    return menu;
+}
+
 // Waits for the menu in full screen with the keyboard focus, nobody activating the window.
+// The whole screen must be the menu's very picture: a window that the window manager has just
+// moved or resized shows what it drew for its old place until it has drawn again, and that
+// may look like a picture of its own.
 Screenshot WaitForFocusedMenu(XvfbSession& session, App& app, Ms timeout) {
     const PictureFit fit = PictureFit::Within(session.Screen());
     Geometry geometry;
@@ -673,8 +683,7 @@ Screenshot WaitForFocusedMenu(XvfbSession& session, App& app, Ms timeout) {
                 geometry = app.WindowGeometry();
                 focus = app.FocusedWindow();
                 return geometry == session.Screen() && focus == app.Window() &&
-                       PointerRow(ReadPicture(shot, fit)) == 1 &&
-                       PictureInFullScreen(app, session, shot);
+                       ShowsExactly(shot, fit, MenuPicture(), session.Screen());
             },
             timeout, "the whole menu in full screen with the keyboard focus");
     } catch (const Failure& failure) {
