@@ -295,32 +295,22 @@ TEST(WaylandKeys, AHeldKeysRepeatsCountAlsoWhenTheProgramWasStopped) {
     EXPECT_EQ(probe.WaitExit(5s), 0) << probe.Report();
 }
 
-// Keys faster than the output shows frames (xdotool's with no delay between them): the frames
-// wait for the compositor's word that it showed the last one, so none is drawn that nobody sees;
-// a commit that asked for that word is followed by the next only after the word came.
-TEST(WaylandPresent, FramesFasterThanTheOutputWaitForItsFrameCallback) {
-    XvfbSession session(640, 480, XvfbSession::Manager::None);
-    WaylandDesktop desktop(session);
-    Process odhad = desktop.Start(kOdhad);
-    WaitForMenu(session, desktop, odhad, Menu::Shown, "the menu");
-    const std::size_t before = odhad.Stderr().size();
-    std::vector<std::string> keys = {"--delay", "0"};
-    for (int i = 0; i < 40; ++i)
-        keys.push_back(i % 2 == 0 ? "Down" : "Up");
-    desktop.Key(keys);
-    desktop.WaitForScreen(
-        odhad, [&](const Screenshot& shot) { return MenuPointer(session, shot) == 1; },
-        "the pointer back on the first row");
-    desktop.Key({"Escape"});
-    EXPECT_EQ(odhad.WaitExit(5s), 0) << odhad.Report();
+// What the program's log says of its frames: commits of a buffer, the commits that asked for the
+// compositor's word that the frame was shown, and any buffer committed before that word came.
+struct FrameLog {
+    int commits = 0;
+    int throttled = 0;
+    std::vector<std::string> early;
+};
+
+FrameLog ReadFrameLog(const std::string& text) {
     // The log's requests and events, in order: a frame callback asked for, a commit of a buffer,
     // a callback done.
-    std::istringstream log(odhad.Stderr().substr(before));
+    FrameLog result;
+    std::istringstream log(text);
     std::string waitingFor; // the callback the last commit asked for, until it is done
     std::string asked;      // asked for since the last commit
     bool attached = false;
-    int commits = 0;
-    int throttled = 0;
     for (std::string line; std::getline(log, line);) {
         if (line.find("-> wl_surface@") != std::string::npos && line.find(".frame(") != line.npos) {
             const std::size_t at = line.find("wl_callback@");
@@ -331,13 +321,13 @@ TEST(WaylandPresent, FramesFasterThanTheOutputWaitForItsFrameCallback) {
         } else if (line.find("-> wl_surface@") != line.npos &&
                    line.find(".commit()") != line.npos) {
             if (attached) {
-                EXPECT_EQ(waitingFor, "")
-                    << "a buffer committed before " << waitingFor << " was done";
-                ++commits;
+                if (!waitingFor.empty())
+                    result.early.push_back(waitingFor);
+                ++result.commits;
             }
             if (!asked.empty()) {
                 waitingFor = asked;
-                ++throttled;
+                ++result.throttled;
             }
             asked.clear();
             attached = false;
@@ -345,8 +335,41 @@ TEST(WaylandPresent, FramesFasterThanTheOutputWaitForItsFrameCallback) {
             waitingFor.clear();
         }
     }
-    EXPECT_GT(commits, 0);
-    EXPECT_GT(throttled, 0) << "no frame waited for a frame callback";
+    return result;
+}
+
+// Keys faster than the output shows frames (xdotool's with no delay between them): the frames
+// wait for the compositor's word that it showed the last one, so none is drawn that nobody sees;
+// a commit that asked for that word is followed by the next only after the word came.
+TEST(WaylandPresent, FramesFasterThanTheOutputWaitForItsFrameCallback) {
+    XvfbSession session(640, 480, XvfbSession::Manager::None);
+    WaylandDesktop desktop(session);
+    Process odhad = desktop.Start(kOdhad);
+    WaitForMenu(session, desktop, odhad, Menu::Shown, "the menu");
+    const std::size_t before = odhad.Stderr().size();
+    // Bursts of 41 keys, each ending on the other row, until one has had frames faster than the
+    // output: the program asks for the word only then, and on a busy machine a burst may come
+    // to it slower. Each burst's last frame is on the screen before the next.
+    int row = 1;
+    for (int burst = 0; burst < 10; ++burst) {
+        std::vector<std::string> keys = {"--delay", "0"};
+        for (int i = 0; i < 41; ++i)
+            keys.push_back((i % 2 == 0) == (row == 1) ? "Down" : "Up");
+        row = row == 1 ? 2 : 1;
+        desktop.Key(keys);
+        desktop.WaitForScreen(
+            odhad, [&](const Screenshot& shot) { return MenuPointer(session, shot) == row; },
+            "the pointer on row " + std::to_string(row));
+        if (ReadFrameLog(odhad.Stderr().substr(before)).throttled > 0)
+            break;
+    }
+    desktop.Key({"Escape"});
+    EXPECT_EQ(odhad.WaitExit(5s), 0) << odhad.Report();
+    const FrameLog frames = ReadFrameLog(odhad.Stderr().substr(before));
+    EXPECT_GT(frames.commits, 0);
+    EXPECT_GT(frames.throttled, 0) << "no frame waited for a frame callback";
+    EXPECT_EQ(frames.early, std::vector<std::string>{})
+        << "buffers committed before these were done";
 }
 
 // The table of key cases that every backend's tests run, on each of its layouts, under weston
