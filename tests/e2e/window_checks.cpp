@@ -383,14 +383,14 @@ void HoldForPresses(const XvfbSession& session, App& app, const std::string& key
     session.Tool({"xset", "r", "rate", "400", "2"});
     Process watcher = Process::Spawn({"xev", "-id", app.Window(), "-event", "keyboard"},
                                      {{{"DISPLAY", session.Display()}}, "", -1});
-    // Watching once it reports a key of no use to the program.
+    // Watching once it reports a key of no use to the program. A key before xev has asked for
+    // the window's keys goes unreported, so another follows until one is.
     const auto deadline = std::chrono::steady_clock::now() + within;
     while (Reported(watcher.Stdout(), "KeyRelease", "Shift_L") == 0) {
         if (std::chrono::steady_clock::now() > deadline)
             throw Failure("xev did not report the window's keys\n" + watcher.Report());
         app.Key("Shift_L");
-        watcher.WaitForStdout([](const std::string& out) { return !out.empty(); }, within,
-                              "xev to report the window's keys");
+        PollUntil([&] { return Reported(watcher.Stdout(), "KeyRelease", "Shift_L") > 0; }, Ms(500));
     }
     app.KeyDown(key);
     try {
