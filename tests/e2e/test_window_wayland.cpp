@@ -167,13 +167,12 @@ TEST_P(OnEveryCompositor, KeysF11TwiceTheSamePictureAndTheCloseRequest) {
                    ShowsExactly(shot, fit, ReadPicture(shot, fit), fit.Bounds());
         },
         "the pointer on the third row");
-    if (desktop.CanClose()) {
+    // The close request where the harness can have the compositor send one, else ESC.
+    if (desktop.CanClose())
         desktop.Close();
-        EXPECT_EQ(odhad.WaitExit(5s), 0) << odhad.Report();
-    } else {
+    else
         desktop.Key({"Escape"});
-        EXPECT_EQ(odhad.WaitExit(5s), 0) << odhad.Report();
-    }
+    EXPECT_EQ(odhad.WaitExit(5s), 0) << odhad.Report();
     EXPECT_EQ(WaylandDesktop::OwnOutput(odhad.Stderr()), "");
 }
 
