@@ -12,8 +12,7 @@
 namespace {
 
 void EstimateTask(bool pie) {
-    SetFillStyle(SolidFill, 15);
-    Bar(kTargetBox.x1, kTargetBox.y1, kTargetBox.x2, kTargetBox.y2);
+    ClearTargetBox();
     state.target = static_cast<int16_t>(Random(90) + 9);
     if (pie)
         DrawEstimatePie(state.target);

@@ -16,11 +16,6 @@ void ClearHeaderBar() {
     Bar(37, 5, 583, 19);
 }
 
-void ClearTargetBox() {
-    SetFillStyle(SolidFill, 15);
-    Bar(kTargetBox.x1, kTargetBox.y1, kTargetBox.x2, kTargetBox.y2);
-}
-
 // Reads the typed fraction into numerator and denominator and shows it in blue beside the
 // correct one in red. False after ESC in the numerator field: nothing more is drawn or scored.
 // ESC in the denominator field keeps the generated denominator and goes on.

@@ -29,8 +29,7 @@ void DrawPieGuide() {
 }
 
 void PieAdjustTask() {
-    SetFillStyle(SolidFill, 15);
-    Bar(kTargetBox.x1, kTargetBox.y1, kTargetBox.x2, kTargetBox.y2);
+    ClearTargetBox();
     Bar(kPieArea.x1, kPieArea.y1, kPieArea.x2, kPieArea.y2);
     state.target = static_cast<int16_t>(Random(90) + 10);
     if (state.mode == Fractions)

@@ -48,9 +48,13 @@ void FormatTargetText() {
     }
 }
 
-void MakeBarTarget() {
+void ClearTargetBox() {
     SetFillStyle(SolidFill, 15);
     Bar(kTargetBox.x1, kTargetBox.y1, kTargetBox.x2, kTargetBox.y2);
+}
+
+void MakeBarTarget() {
+    ClearTargetBox();
     state.target = static_cast<int16_t>(Random(90) + 10);
     if (state.mode == Fractions)
         MakeFractionTarget();

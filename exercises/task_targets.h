@@ -1,6 +1,9 @@
 // Targets of the tasks: the value to set or read, the bar's geometry, random proper fractions.
 #pragma once
 
+// The target box white again, before a new target; leaves the fill style white.
+void ClearTargetBox();
+
 // Target, bar geometry (for the barShape already chosen), starting fill and fast step of the
 // bar adjustment; shows the target in the target box. The target ends up in pixels.
 void MakeBarTarget();
