@@ -126,7 +126,10 @@ void StartRepeat(xkb_keycode_t key, uint32_t time) {
     when.it_value.tv_nsec = (r.delay % 1000) * 1000000L;
     if (when.it_value.tv_sec == 0 && when.it_value.tv_nsec == 0)
         when.it_value.tv_nsec = 1;
-    when.it_interval.tv_nsec = 1000000000L / r.rate;
+    // At one repeat a second the interval is a whole second, which tv_nsec cannot hold.
+    const long intervalNs = 1000000000L / r.rate;
+    when.it_interval.tv_sec = intervalNs / 1000000000L;
+    when.it_interval.tv_nsec = intervalNs % 1000000000L;
     timerfd_settime(r.timer, 0, &when, nullptr);
 }
 

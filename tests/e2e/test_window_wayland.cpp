@@ -294,6 +294,33 @@ TEST(WaylandKeys, AHeldKeysRepeatsCountAlsoWhenTheProgramWasStopped) {
     EXPECT_EQ(probe.WaitExit(5s), 0) << probe.Report();
 }
 
+// A desktop set to its slowest repeat, one a second: the held key repeats while it is held, a
+// whole second apart.
+TEST(WaylandKeys, AtOneRepeatASecondAHeldKeyRepeatsWhileHeld) {
+    XvfbSession session(640, 480, XvfbSession::Manager::None);
+    WaylandDesktop desktop(session, Compositor::Weston, 1, 1);
+    TempDir dir;
+    Process probe = StartProbe(desktop, dir, {"--every-key"});
+    desktop.KeyDown("Down");
+    // The press at once, the first repeat after the delay and the next a second later.
+    const auto presses = [](const std::string& out) {
+        int count = 0;
+        for (std::size_t at = out.find("\n80\n"); at != out.npos; at = out.find("\n80\n", at + 1))
+            ++count;
+        return count;
+    };
+    try {
+        probe.WaitForStdout([&](const std::string& out) { return presses(out) >= 3; }, 10s,
+                            "two repeats of the held key");
+    } catch (...) {
+        desktop.KeyUp("Down");
+        throw;
+    }
+    desktop.KeyUp("Down");
+    probe.Signal(SIGTERM);
+    EXPECT_EQ(probe.WaitExit(5s), 0) << probe.Report();
+}
+
 // What the program's log says of its frames: commits of a buffer, the commits that asked for the
 // compositor's word that the frame was shown, and any buffer committed before that word came.
 struct FrameLog {

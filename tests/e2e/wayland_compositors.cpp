@@ -61,7 +61,8 @@ std::string WaylandDesktop::Name(Compositor compositor) {
     return "?";
 }
 
-WaylandDesktop::WaylandDesktop(XvfbSession& session, Compositor compositor, int scale)
+WaylandDesktop::WaylandDesktop(XvfbSession& session, Compositor compositor, int scale,
+                               int repeatsPerSecond)
     : session_(session), compositor_(compositor), runtime_(dir_.File("run")) {
     const std::string name = Name(compositor);
     if (!OnPath(name))
@@ -89,7 +90,7 @@ WaylandDesktop::WaylandDesktop(XvfbSession& session, Compositor compositor, int 
     std::filesystem::create_directories(dir_.File("config"));
     // The compositor's own repeat, the same everywhere: the tests hold keys by it.
     const std::string delay = std::to_string(kRepeatDelayMs);
-    const std::string rate = std::to_string(1000 / kRepeatIntervalMs);
+    const std::string rate = std::to_string(repeatsPerSecond);
     switch (compositor) {
     case Compositor::Weston:
         // No panel: the window's place on the screen is then the same as on other desktops.

@@ -31,8 +31,9 @@ class WaylandDesktop {
 
     // Starts the compositor with its own runtime directory and waits for its socket and its
     // window over the whole screen. Throws Failure when it does not start.
+    // repeatsPerSecond: the compositor's repeat rate, kRepeatIntervalMs's unless told.
     explicit WaylandDesktop(XvfbSession& session, Compositor compositor = Compositor::Weston,
-                            int scale = 1);
+                            int scale = 1, int repeatsPerSecond = 1000 / kRepeatIntervalMs);
     ~WaylandDesktop();
     WaylandDesktop(const WaylandDesktop&) = delete;
     WaylandDesktop& operator=(const WaylandDesktop&) = delete;
