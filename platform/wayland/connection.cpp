@@ -39,13 +39,6 @@ void SeatCapabilitiesEvent(void*, wl_seat*, uint32_t capabilities) {
 void SeatName(void*, wl_seat*, const char*) {}
 const wl_seat_listener kSeatListener = {SeatCapabilitiesEvent, SeatName};
 
-Output* OutputOf(wl_output* output) {
-    for (Output& o : state.outputs)
-        if (o.output == output)
-            return &o;
-    return nullptr;
-}
-
 void OutputGeometry(void*, wl_output*, int32_t, int32_t, int32_t, int32_t, int32_t, const char*,
                     const char*, int32_t) {}
 void OutputMode(void*, wl_output* output, uint32_t flags, int32_t width, int32_t height,
@@ -179,6 +172,13 @@ void Wait(int timeoutMs) {
 
 } // namespace
 
+Output* OutputOf(wl_output* output) {
+    for (Output& o : state.outputs)
+        if (o.output == output)
+            return &o;
+    return nullptr;
+}
+
 State& S() {
     return state;
 }
@@ -259,10 +259,8 @@ void Pump(int timeoutMs) {
         return;
     if (linuxwindow::SignalCame())
         BackendHalt(0);
-    // Codes still queued are delivered first; with some of them waiting no wait is needed.
+    // Codes still queued are delivered first, as many as the key buffer has room for.
     DeliverKeys();
-    if (!S().keys.queued.empty() && KeyboardRoom() > 0)
-        timeoutMs = 0;
     Wait(timeoutMs);
     if (linuxwindow::SignalCame())
         BackendHalt(0);

@@ -95,10 +95,7 @@ void Resize() {
     p.buffers.reserve(kMostBuffers);
     p.width = w.width * w.scale;
     p.height = w.height * w.scale;
-    uint32_t colours[16];
-    for (int i = 0; i < 16; ++i)
-        colours[i] = kPalette[i];
-    PrepareScaler(p.scaler, FitPicture(p.width, p.height), colours);
+    PrepareScaler(p.scaler, FitPicture(p.width, p.height), kPalette);
     p.wholeDue = true;
 }
 
@@ -177,8 +174,9 @@ void CommitIfDue() {
     const bool whole = p.wholeDue;
     Paint(*b, whole);
     wl_surface_attach(w.surface, b->buffer, 0, 0);
-    wl_surface_set_buffer_scale(w.surface, w.scale);
     if (whole) {
+        // A change of scale always brings a whole picture; the surface keeps the scale after.
+        wl_surface_set_buffer_scale(w.surface, w.scale);
         wl_surface_damage_buffer(w.surface, 0, 0, p.width, p.height);
         // The whole surface is opaque: nothing behind it needs drawing.
         wl_region* opaque = wl_compositor_create_region(s.compositor);

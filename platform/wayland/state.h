@@ -59,7 +59,6 @@ struct Surface {
     // Of the configure that is being received (xdg_toplevel's part comes before xdg_surface's).
     int pendingWidth = 0;
     int pendingHeight = 0;
-    bool pendingFullScreen = false;
     int boundsWidth = 0; // the compositor's bounds for a window (0: none said)
     int boundsHeight = 0;
     // The size in surface coordinates that the last configure gave, or that was chosen for it.
@@ -152,6 +151,8 @@ State& S();
 int64_t NowNs();
 
 // --- connection.cpp ---
+// The output of that wl_output, nullptr for one not known.
+Output* OutputOf(wl_output* output);
 // The connection broke: the program's one line and exit 1.
 [[noreturn]] void Lost();
 

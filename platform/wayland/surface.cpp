@@ -86,15 +86,10 @@ void Configured(int width, int height) {
 
 // --- xdg-shell ------------------------------------------------------------------------------
 
-void ToplevelConfigure(void*, xdg_toplevel*, int32_t width, int32_t height, wl_array* states) {
+void ToplevelConfigure(void*, xdg_toplevel*, int32_t width, int32_t height, wl_array*) {
     Surface& w = W();
     w.pendingWidth = width;
     w.pendingHeight = height;
-    w.pendingFullScreen = false;
-    const auto* begin = static_cast<const uint32_t*>(states->data);
-    for (std::size_t i = 0; i < states->size / sizeof(uint32_t); ++i)
-        if (begin[i] == XDG_TOPLEVEL_STATE_FULLSCREEN)
-            w.pendingFullScreen = true;
 }
 
 void ToplevelClose(void*, xdg_toplevel*) {
@@ -199,16 +194,14 @@ bool DecorationPluginInstalled() {
 // --- the outputs ----------------------------------------------------------------------------
 
 void Enter(void*, wl_surface*, wl_output* output) {
-    for (Output& o : S().outputs)
-        if (o.output == output)
-            o.entered = true;
+    if (Output* o = OutputOf(output))
+        o->entered = true;
     UpdateScale();
 }
 
 void Leave(void*, wl_surface*, wl_output* output) {
-    for (Output& o : S().outputs)
-        if (o.output == output)
-            o.entered = false;
+    if (Output* o = OutputOf(output))
+        o->entered = false;
     UpdateScale();
 }
 
