@@ -4,6 +4,7 @@
 // comes from the compositor's configure, the scale from the outputs the surface is on; no buffer
 // is attached before the first configure.
 #include "platform/linux/frame_room.h"
+#include "platform/linux/window_names.h"
 #include "platform/wayland/state.h"
 
 #include "xdg-decoration-unstable-v1-client-protocol.h"
@@ -24,9 +25,8 @@ namespace wayland {
 
 namespace {
 
-// The window's class, which the desktop entry names as its StartupWMClass.
-constexpr const char* kAppId = "odhad";
-constexpr const char* kTitle = "Odhad";
+using linuxwindow::kWindowClass;
+using linuxwindow::kWindowTitle;
 
 Surface& W() {
     return S().surface;
@@ -226,8 +226,8 @@ void CreateSurface() {
         if (w.decor != nullptr)
             w.frame = libdecor_decorate(w.decor, w.surface, &frameInterface, nullptr);
         if (w.frame != nullptr) {
-            libdecor_frame_set_app_id(w.frame, kAppId);
-            libdecor_frame_set_title(w.frame, kTitle);
+            libdecor_frame_set_app_id(w.frame, kWindowClass);
+            libdecor_frame_set_title(w.frame, kWindowTitle);
             libdecor_frame_set_fullscreen(w.frame, nullptr);
             libdecor_frame_map(w.frame);
             return;
@@ -240,8 +240,8 @@ void CreateSurface() {
     xdg_surface_add_listener(w.xdgSurface, &kXdgSurfaceListener, nullptr);
     w.toplevel = xdg_surface_get_toplevel(w.xdgSurface);
     xdg_toplevel_add_listener(w.toplevel, &kToplevelListener, nullptr);
-    xdg_toplevel_set_app_id(w.toplevel, kAppId);
-    xdg_toplevel_set_title(w.toplevel, kTitle);
+    xdg_toplevel_set_app_id(w.toplevel, kWindowClass);
+    xdg_toplevel_set_title(w.toplevel, kWindowTitle);
     if (s.decorationManager != nullptr) {
         w.decoration =
             zxdg_decoration_manager_v1_get_toplevel_decoration(s.decorationManager, w.toplevel);

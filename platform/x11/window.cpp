@@ -2,6 +2,7 @@
 // offers one, else a frameless window of the screen's size) and a framed window of the largest
 // whole-number size of the picture that fits the desktop's usable area.
 #include "platform/linux/frame_room.h"
+#include "platform/linux/window_names.h"
 #include "platform/x11/state.h"
 
 #include <X11/Xatom.h>
@@ -16,9 +17,8 @@ namespace x11 {
 
 namespace {
 
-// The window's class, which the desktop entry names as its StartupWMClass.
-constexpr const char* kClass = "odhad";
-constexpr const char* kTitle = "Odhad";
+using linuxwindow::kWindowClass;
+using linuxwindow::kWindowTitle;
 
 // Room for the window manager's frame and title bar until it tells their size.
 using linuxwindow::kFrameSide;
@@ -74,12 +74,12 @@ Cursor InvisibleCursor() {
 
 void SetProperties() {
     State& s = S();
-    XClassHint classHint{const_cast<char*>(kClass), const_cast<char*>(kClass)};
+    XClassHint classHint{const_cast<char*>(kWindowClass), const_cast<char*>(kWindowClass)};
     XSetClassHint(s.display, s.window, &classHint);
-    XStoreName(s.display, s.window, kTitle);
+    XStoreName(s.display, s.window, kWindowTitle);
     XChangeProperty(s.display, s.window, s.atoms.netWmName, s.atoms.utf8String, 8, PropModeReplace,
-                    reinterpret_cast<const unsigned char*>(kTitle),
-                    static_cast<int>(std::strlen(kTitle)));
+                    reinterpret_cast<const unsigned char*>(kWindowTitle),
+                    static_cast<int>(std::strlen(kWindowTitle)));
     XSetWMProtocols(s.display, s.window, &s.atoms.wmDeleteWindow, 1);
     XWMHints hints{};
     hints.flags = InputHint | StateHint;
