@@ -228,12 +228,16 @@ void EndPicture() {
     p.gc = nullptr;
 }
 
+// Whether the picture is laid out for another size of the window than it has now.
+bool FitChanged() {
+    return !(P().fit == FitPicture(S().width, S().height));
+}
+
 void PresentRows(const uint8_t* frame, const DrawnRows& drawn) {
     Picture& p = P();
     ChangedRows changed;
     TakeChangedRows(p.frame, frame, drawn, changed);
-    if (p.stale || p.image == nullptr || p.fit.width != FitPicture(S().width, S().height).width ||
-        p.fit.height != FitPicture(S().width, S().height).height) {
+    if (p.stale || p.image == nullptr || FitChanged()) {
         PaintAll();
         return;
     }
@@ -257,10 +261,7 @@ void PresentRows(const uint8_t* frame, const DrawnRows& drawn) {
 }
 
 void PaintIfStale() {
-    if (P().stale ||
-        (P().image != nullptr && (P().fit.width != FitPicture(S().width, S().height).width ||
-                                  P().fit.x != FitPicture(S().width, S().height).x ||
-                                  P().fit.y != FitPicture(S().width, S().height).y)))
+    if (P().stale || (P().image != nullptr && FitChanged()))
         PaintAll();
 }
 
