@@ -328,12 +328,7 @@ std::chrono::microseconds Process::CpuTime() const {
 }
 
 long Process::RssKiB() const {
-    std::ifstream in("/proc/" + std::to_string(pid_) + "/status");
-    std::string line;
-    while (std::getline(in, line))
-        if (line.rfind("VmRSS:", 0) == 0)
-            return std::stol(line.substr(6));
-    return -1;
+    return StatusKiB(pid_, "VmRSS");
 }
 
 std::string Process::Report() {

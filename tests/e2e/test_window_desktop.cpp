@@ -367,9 +367,12 @@ TEST_P(SessionEnd, LeavesNothingRunning) {
         EXPECT_EQ(app.WaitExit(5s), 0) << app.Proc().Report();
     }
     std::vector<std::string> left;
-    const auto deadline = std::chrono::steady_clock::now() + 5s;
-    while (!(left = StartedFrom(home)).empty() && std::chrono::steady_clock::now() < deadline)
-        std::this_thread::sleep_for(50ms);
+    PollUntil(
+        [&] {
+            left = StartedFrom(home);
+            return left.empty();
+        },
+        5s);
     std::string names;
     for (const std::string& name : left)
         names += " " + name;

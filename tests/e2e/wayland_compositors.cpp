@@ -186,7 +186,7 @@ WaylandDesktop::WaylandDesktop(XvfbSession& session, Compositor compositor, int 
     };
     wait(
         [&] {
-            if (socket_.empty() || compositor == Compositor::Sway || compositor == Compositor::Cage)
+            if (socket_.empty())
                 socket_ = SocketIn(runtime_);
             return !socket_.empty() && std::filesystem::exists(runtime_ + "/" + socket_);
         },
@@ -238,12 +238,6 @@ WaylandDesktop::WaylandDesktop(XvfbSession& session, Compositor compositor, int 
     // and should it draw one before the program hides it, the arrow is off the screen.
     session.Tool({"xdotool", "mousemove", std::to_string(width - 2), std::to_string(height - 2)});
     session.Tool({"xdotool", "mousemove", std::to_string(width - 1), std::to_string(height - 1)});
-}
-
-WaylandDesktop::~WaylandDesktop() {
-    // The compositor and what it started (D-Bus, its helpers), all in its process group.
-    if (compositorProcess_.Pid() > 0 && !compositorProcess_.Exited())
-        kill(-compositorProcess_.Pid(), SIGKILL);
 }
 
 Process WaylandDesktop::Start(const std::string& path, const EnvChanges& more,

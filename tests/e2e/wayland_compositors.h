@@ -34,12 +34,10 @@ class WaylandDesktop {
     // repeatsPerSecond: the compositor's repeat rate, kRepeatIntervalMs's unless told.
     explicit WaylandDesktop(XvfbSession& session, Compositor compositor = Compositor::Weston,
                             int scale = 1, int repeatsPerSecond = 1000 / kRepeatIntervalMs);
-    ~WaylandDesktop();
     WaylandDesktop(const WaylandDesktop&) = delete;
     WaylandDesktop& operator=(const WaylandDesktop&) = delete;
 
     static std::string Name(Compositor compositor);
-    Compositor Which() const { return compositor_; }
 
     // Starts the program as a Wayland client of this compositor; more is applied last. The
     // client writes libwayland's log of its requests and events on stderr (WAYLAND_DEBUG), by
