@@ -180,11 +180,7 @@ Process StartOn(XvfbSession& session, WaylandDesktop& weston, const Client& clie
         weston.Start(path, {{"ODHAD_SEED", kSeed}, {"WAYLAND_DEBUG", std::nullopt}}, client.args);
     const PictureFit fit = PictureFit::Within(session.Screen());
     weston.WaitForScreen(
-        process,
-        [&](const Screenshot& shot) {
-            return ReadPicture(shot, fit)[static_cast<std::size_t>(20) * PictureWidth + 17] ==
-                   0xAA0000;
-        },
+        process, [&](const Screenshot& shot) { return PointerRow(ReadPicture(shot, fit)) == 1; },
         "the first frame");
     return process;
 }

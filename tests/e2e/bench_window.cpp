@@ -187,10 +187,6 @@ void PrintIdle(const char* where, double seconds, const Idle& idle) {
                 where, seconds, idle.cpuPercent, idle.wakeUpsPerSecond);
 }
 
-bool MenuPointerOn(const std::vector<uint32_t>& picture, int row) {
-    return At(picture, 17, 27 * row - 7) == kPalette[4];
-}
-
 // weston's own window fills the X screen, and the program goes full screen in it: keys sent
 // on the X screen go to weston, and through it to the program.
 int MeasureWayland(const std::string& measured, double seconds) {
@@ -203,7 +199,7 @@ int MeasureWayland(const std::string& measured, double seconds) {
         const PictureFit fit = PictureFit::Within(session.Screen());
         auto pointerOn = [&](int row) {
             return [&fit, row](const Screenshot& shot) {
-                return MenuPointerOn(ReadPicture(shot, fit), row);
+                return PointerRow(ReadPicture(shot, fit)) == row;
             };
         };
         weston.WaitForScreen(odhad, pointerOn(1), "the menu");

@@ -1,5 +1,6 @@
 #include "tests/e2e/screenshot.h"
 
+#include "platform/palette.h"
 #include "platform/scale.h"
 #include "tests/e2e/failure.h"
 
@@ -59,6 +60,13 @@ std::vector<uint32_t> ReadPicture(const Screenshot& shot, const PictureFit& fit)
                 shot.At(r.x + r.width / 2, r.y + r.height / 2);
         }
     return picture;
+}
+
+int PointerRow(const std::vector<uint32_t>& picture) {
+    for (int r = 1; r <= 4; ++r)
+        if (picture[static_cast<std::size_t>(27 * r - 7) * PictureWidth + 17] == kPalette[4])
+            return r;
+    return 0;
 }
 
 } // namespace e2e

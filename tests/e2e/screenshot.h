@@ -56,4 +56,7 @@ inline constexpr int PictureHeight = 480;
 // middle of its block on the screen.
 std::vector<uint32_t> ReadPicture(const Screenshot& shot, const PictureFit& fit);
 
+// The program's menu pointer's row (1 to 4) in a picture, from the red at its tip; 0 for none.
+int PointerRow(const std::vector<uint32_t>& picture);
+
 } // namespace e2e

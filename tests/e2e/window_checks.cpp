@@ -161,13 +161,6 @@ Geometry WaitForGeometry(App& app, const std::function<bool(const Geometry&)>& o
     return g;
 }
 
-int PointerRow(const std::vector<uint32_t>& picture) {
-    for (int r = 1; r <= 4; ++r)
-        if (picture[static_cast<std::size_t>(27 * r - 7) * PictureWidth + 17] == kPalette[4])
-            return r;
-    return 0;
-}
-
 std::vector<int> Codes(const std::vector<std::string>& lines, std::size_t from, std::size_t to) {
     std::vector<int> codes;
     for (std::size_t i = from; i < to; ++i)

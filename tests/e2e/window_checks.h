@@ -96,9 +96,6 @@ Geometry WaitForGeometry(App& app, const std::function<bool(const Geometry&)>& o
                          const std::string& what,
                          std::chrono::milliseconds within = std::chrono::seconds(5));
 
-// The program's menu pointer's row (1 to 4) in a picture, from the red at its tip; 0 for none.
-int PointerRow(const std::vector<uint32_t>& picture);
-
 // The key codes of the output lines [from, to), one decimal code a line.
 std::vector<int> Codes(const std::vector<std::string>& lines, std::size_t from, std::size_t to);
 
