@@ -14,7 +14,6 @@ struct PictureScale {
     int y = 0;
     int width = 0;
     int height = 0;
-    bool operator==(const PictureScale&) const = default;
 };
 
 // Whole-number scales keep every pixel the same size, so from 2x up the picture gets the largest

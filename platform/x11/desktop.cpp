@@ -299,7 +299,7 @@ void Map() {
     const long time = static_cast<long>(d.mapTime);
     XChangeProperty(s.display, s.window, s.atoms.netWmUserTime, XA_CARDINAL, 32, PropModeReplace,
                     reinterpret_cast<const unsigned char*>(&time), 1);
-    if (WindowManagerRunning())
+    if (d.manager != 0)
         SendToWindowManager(s.atoms.netRequestFrameExtents, 0, 0, 0, 0);
     XMapRaised(s.display, s.window);
     XFlush(s.display);
@@ -562,7 +562,6 @@ void DesktopEvent(const XEvent& event) {
             KeepCovering();
         }
         if (event.xconfigure.window == s.root) {
-            d.screenChanged = true;
             CheckModeSoon();
             if (d.focused)
                 d.keepFocusUntil = NowMs() + kKeepFocusMs;
@@ -588,7 +587,6 @@ void DesktopEvent(const XEvent& event) {
     case MapNotify:
         if (event.xmap.window == s.window) {
             d.everMapped = true;
-            d.viewable = true;
             CheckModeSoon();
             if (s.overridden || (!d.managed && !WindowManagerRunning())) {
                 // Nobody else gives the focus: the window just shown takes it, also from an older
@@ -615,7 +613,6 @@ void DesktopEvent(const XEvent& event) {
     case UnmapNotify:
         if (event.xunmap.window != s.window)
             break;
-        d.viewable = false;
         // Out of the window manager's hands, the window is shown again should the window manager
         // still withdraw it late.
         if (s.overridden && s.fullScreen && d.overrideRepairs-- > 0) {

@@ -85,7 +85,6 @@ void KeyEvent(const XEvent& event) {
 }
 
 void KeyboardMappingChanged(const XEvent& event) {
-    State& s = S();
     if (event.type == MappingNotify) {
         XMappingEvent mapping = event.xmapping;
         XRefreshKeyboardMapping(&mapping);
@@ -95,7 +94,6 @@ void KeyboardMappingChanged(const XEvent& event) {
         if (xkb.any.xkb_type == XkbMapNotify)
             XkbRefreshKeyboardMapping(&xkb.map);
     }
-    (void)s;
     ReadModifierMasks();
 }
 

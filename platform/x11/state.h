@@ -41,7 +41,6 @@ struct Atoms {
 struct Desktop {
     bool mapWanted = false;
     bool everMapped = false;
-    bool viewable = false;
     // Taken on by a window manager (it set WM_STATE or put a frame around the window).
     bool managed = false;
     bool focused = false;
@@ -58,7 +57,6 @@ struct Desktop {
     int refitsLeft = 0;
     bool activationWanted = false;
     bool activeConfirmed = false;
-    bool screenChanged = false;
     // Until when a focus taken away is asked back (after a change of the screen's size).
     int64_t keepFocusUntil = 0;
     bool reclaimFocus = false;

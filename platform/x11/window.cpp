@@ -218,9 +218,6 @@ void ScreenNow(int& width, int& height) {
 
 void ApplyMode() {
     State& s = S();
-    int screenWidth = 0;
-    int screenHeight = 0;
-    ScreenNow(screenWidth, screenHeight);
     const bool managed = s.desktop.managed || s.overridden;
     if (s.fullScreen && managed && ManagedFullScreen() && !s.overridden) {
         RequestFullScreen(true);
