@@ -228,16 +228,12 @@ void EndPicture() {
     p.gc = nullptr;
 }
 
-// Whether the picture is laid out for another size of the window than it has now.
-bool FitChanged() {
-    return !(P().fit == FitPicture(S().width, S().height));
-}
-
 void PresentRows(const uint8_t* frame, const DrawnRows& drawn) {
     Picture& p = P();
     ChangedRows changed;
     TakeChangedRows(p.frame, frame, drawn, changed);
-    if (p.stale || p.image == nullptr || FitChanged()) {
+    // A new size of the window makes the picture stale, and its layout is made again with it.
+    if (p.stale || p.image == nullptr) {
         PaintAll();
         return;
     }
@@ -246,22 +242,28 @@ void PresentRows(const uint8_t* frame, const DrawnRows& drawn) {
     WaitForPut();
     auto* pixels = reinterpret_cast<uint8_t*>(p.image->data);
     const auto pitch = static_cast<std::size_t>(p.image->bytes_per_line);
-    // Each run of changed rows is one request, the last of them reported done.
+    // Each run of changed rows is one request, the last of them reported done. Below the
+    // picture's size a run can cover no row of the screen: it sends nothing, and the report
+    // comes with the last run that does.
     int runs[ScreenHeight][2];
     int count = 0;
     for (int r = changed.first, end; NextRowRun(changed.row, r, changed.last, end); r = end + 1) {
         ScaleRows(p.scaler, p.frame, r, end, pixels, pitch);
-        runs[count][0] = r;
-        runs[count][1] = end;
+        const int top = PictureRowTop(r, p.fit);
+        const int bottom = PictureRowTop(end + 1, p.fit);
+        if (bottom <= top)
+            continue;
+        runs[count][0] = top;
+        runs[count][1] = bottom;
         ++count;
     }
     for (int i = 0; i < count; ++i)
-        Put(PictureRowTop(runs[i][0], p.fit), PictureRowTop(runs[i][1] + 1, p.fit), i + 1 == count);
+        Put(runs[i][0], runs[i][1], i + 1 == count);
     XFlush(S().display);
 }
 
 void PaintIfStale() {
-    if (P().stale || (P().image != nullptr && FitChanged()))
+    if (P().stale)
         PaintAll();
 }
 
