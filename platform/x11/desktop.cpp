@@ -578,8 +578,9 @@ void DesktopEvent(const XEvent& event) {
                 TakenOn();
         } else if (s.overridden) {
             KeepCovering();
-        } else if (d.managed) {
-            // The window manager let the window go: it ended, or another takes over.
+        } else if (d.managed && WindowManagerWindow() != d.manager) {
+            // The window manager let the window go: it ended, or another takes over. (One that
+            // is still there has only taken its frame away, as metacity does in full screen.)
             d.managed = false;
             ManagerChanged();
         }
