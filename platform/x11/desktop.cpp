@@ -180,6 +180,12 @@ bool RefitPending() {
     return d.everMapped && d.nextRefit != 0 && d.refitsLeft > 0 && NowMs() < d.refitEnd;
 }
 
+// The whole window painted again, as what was drawn before may not have reached the screen.
+void PaintWholeAgain() {
+    S().picture.stale = true;
+    D().paintedWholeAt = NowMs();
+}
+
 // The window manager moved the window or changed its state: a look is due in a moment.
 void LookAgainSoon() {
     if (NowMs() < D().refitEnd)
@@ -312,11 +318,25 @@ void CheckModeSoon() {
     d.refitsLeft = kRefits;
 }
 
+void NoteRowsSent() {
+    Desktop& d = D();
+    const int64_t now = NowMs();
+    // Rows drawn right behind such a whole picture may not reach the screen either: a compositing
+    // window manager that is still busy with the window (mutter on Xorg) can leave them out, and
+    // the old menu pointer stays beside the new. The whole picture goes again a moment later,
+    // while the window manager may still be settling.
+    if (d.paintWholeDue == 0 && d.paintedWholeAt != 0 && now - d.paintedWholeAt < kRefitDelayMs &&
+        now < d.refitEnd)
+        d.paintWholeDue = now + kRefitDelayMs;
+}
+
 int RetryDelay() {
     const Desktop& d = D();
     int64_t due = 0;
     if (StartUpPending())
         due = d.nextRetry;
+    if (d.paintWholeDue != 0 && (due == 0 || d.paintWholeDue < due))
+        due = d.paintWholeDue;
     if (d.takeOnDue != 0 && (due == 0 || d.takeOnDue < due))
         due = d.takeOnDue;
     if (RefitPending() && (due == 0 || d.nextRefit < due))
@@ -362,11 +382,15 @@ void RetryMap() {
             SeekFocus();
         }
     }
+    if (d.paintWholeDue != 0 && now >= d.paintWholeDue) {
+        d.paintWholeDue = 0;
+        PaintWholeAgain();
+    }
     if (RefitPending() && now >= d.nextRefit) {
         d.nextRefit = 0;
         // Painted whole once the window manager has settled: a compositing one (mutter) may
         // take no notice of what was drawn while it was still changing the window.
-        s.picture.stale = true;
+        PaintWholeAgain();
         const bool byState = d.fullScreenWanted && Supported(s.atoms.netWmStateFullscreen);
         const bool inState = byState && StateFullScreen();
         d.stateSeen = d.stateSeen || inState;

@@ -235,6 +235,7 @@ void PresentRows(const uint8_t* frame, const DrawnRows& drawn) {
     // A new size of the window makes the picture stale, and its layout is made again with it.
     if (p.stale || p.image == nullptr) {
         PaintAll();
+        NoteRowsSent();
         return;
     }
     if (!changed.Any())
@@ -260,6 +261,8 @@ void PresentRows(const uint8_t* frame, const DrawnRows& drawn) {
     for (int i = 0; i < count; ++i)
         Put(runs[i][0], runs[i][1], i + 1 == count);
     XFlush(S().display);
+    if (count > 0)
+        NoteRowsSent();
 }
 
 void PaintIfStale() {

@@ -55,6 +55,10 @@ struct Desktop {
     int64_t refitEnd = 0;
     int64_t nextRefit = 0;
     int refitsLeft = 0;
+    // When the window was last painted whole after the window manager had changed it, and when
+    // it is to be painted whole again (0: not due).
+    int64_t paintedWholeAt = 0;
+    int64_t paintWholeDue = 0;
     bool activationWanted = false;
     bool activeConfirmed = false;
     // Until when a focus taken away is asked back (after a change of the screen's size).
@@ -160,6 +164,8 @@ void Map();
 int RetryDelay();
 void RetryMap();
 void CheckModeSoon();
+// The program's picture, or rows of it, have gone to the window.
+void NoteRowsSent();
 void SetFullScreenProperty(bool on);
 void RequestFullScreen(bool on);
 void SetDecorated(bool on);
