@@ -111,6 +111,16 @@ bool AboutAnotherWindow(const std::string& err, const std::string& window) {
 
 } // namespace
 
+Screenshot App::Contents() const {
+    const Geometry g = WindowGeometry();
+    RunResult r = session_->Tool({"import", "-window", window_, "-depth", "8", "rgb:-"}, Ms(10000));
+    if (r.out.size() != static_cast<std::size_t>(g.width) * g.height * 3)
+        throw Failure("the window's contents came as " + std::to_string(r.out.size()) +
+                      " bytes, not as a picture of " + std::to_string(g.width) + "x" +
+                      std::to_string(g.height));
+    return Screenshot(g.width, g.height, std::vector<uint8_t>(r.out.begin(), r.out.end()));
+}
+
 Geometry App::WindowGeometry() const {
     // xwininfo reads the window manager's frame around the window too, with requests of its own:
     // a frame that the window manager destroys between them (as it takes the window into full

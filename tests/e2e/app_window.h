@@ -33,6 +33,9 @@ class App {
 
     // The window's inner area on the screen.
     Geometry WindowGeometry() const;
+    // What the window itself holds, as the program drew it: under a compositing window manager
+    // its own pixmap, which is not always what the screen shows.
+    Screenshot Contents() const;
     // The window that has the keyboard focus now (as xdotool names windows), or "none".
     std::string FocusedWindow() const;
     // Waits until ok(screenshot) holds and returns that screenshot. Throws Failure on timeout,

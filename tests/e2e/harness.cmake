@@ -2,9 +2,11 @@
 # and the Windows program's tests under Wine (tests/windows): defined by whichever comes first.
 include_guard(GLOBAL)
 find_package(GTest REQUIRED)
+find_package(X11 REQUIRED)
 
 # Processes, temporary folders, Xvfb with a window manager, programs' windows with their focus
-# and keys, screenshots, Wayland compositors nested on Xvfb; for any end-to-end test.
+# and keys, screenshots, a connection of the test's own for keys and damage reports, Wayland
+# compositors nested on Xvfb; for any end-to-end test.
 add_library(desktop_harness STATIC
   ${CMAKE_CURRENT_LIST_DIR}/process.cpp
   ${CMAKE_CURRENT_LIST_DIR}/temp_dir.cpp
@@ -12,8 +14,9 @@ add_library(desktop_harness STATIC
   ${CMAKE_CURRENT_LIST_DIR}/x_server.cpp
   ${CMAKE_CURRENT_LIST_DIR}/window_managers.cpp
   ${CMAKE_CURRENT_LIST_DIR}/app_window.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/x_probe.cpp
   ${CMAKE_CURRENT_LIST_DIR}/wayland_compositors.cpp)
-target_link_libraries(desktop_harness PUBLIC platform_scale odhad_options)
+target_link_libraries(desktop_harness PUBLIC platform_scale odhad_options X11::X11)
 
 # What a window shows and which codes its keys give, checked the same way for every backend.
 add_library(window_checks STATIC ${CMAKE_CURRENT_LIST_DIR}/window_checks.cpp)

@@ -4,11 +4,13 @@
 #include "tests/e2e/screenshot.h"
 #include "tests/e2e/temp_dir.h"
 #include "tests/e2e/window_checks.h"
+#include "tests/e2e/x_probe.h"
 #include "tests/e2e/x_server.h"
 #include "tools/driver/program_driver.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <csignal>
 #include <cstdlib>
@@ -699,7 +701,7 @@ Screenshot WaitForFocusedMenu(XvfbSession& session, App& app, Ms timeout) {
 // Keys once the window has kept the focus over a few looks: a window manager that is still
 // starting after it announced itself, or that has just followed a change of resolution, may
 // move the focus away for a moment, and the window takes it back.
-void KeyWithFocus(App& app, const std::string& keys) {
+void WaitForKeptFocus(App& app, const std::string& keys) {
     int looks = 0;
     app.WaitForScreen(
         [&](const Screenshot&) {
@@ -707,6 +709,10 @@ void KeyWithFocus(App& app, const std::string& keys) {
             return looks >= 3;
         },
         10s, "the keyboard focus kept on the window for the keys " + keys);
+}
+
+void KeyWithFocus(App& app, const std::string& keys) {
+    WaitForKeptFocus(app, keys);
     app.Key(keys);
 }
 
@@ -816,6 +822,77 @@ INSTANTIATE_TEST_SUITE_P(Desktops, OnEveryDesktop,
 INSTANTIATE_TEST_SUITE_P(BareX, OnEveryDesktop,
                          ::testing::Values(std::tuple<std::string, int>("none", 0)),
                          [](const auto&) { return std::string("NoWindowManager"); });
+
+// A compositing window manager may still be busy with the window a moment after it has made it
+// full screen: mutter (on Xorg) then can leave the rows that a key draws right behind the whole
+// picture painted once it had settled off the screen, and the old menu pointer stays beside the
+// new. The key comes right behind that paint here: the whole picture goes once more after it,
+// and the screen comes to show what the window holds.
+class RightAfterFullScreen : public ::testing::TestWithParam<std::string> {};
+
+TEST_P(RightAfterFullScreen, AKeyDrawnBehindTheWholePictureReachesTheScreen) {
+    XvfbSession session(1280, 1024, XvfbSession::Manager::None);
+    const LaunchOptions options = Unactivated(First::Frame);
+    session.StartWindowManager(GetParam());
+    App app = session.Launch(kOdhad, options);
+    session.WaitForWindowManager(10s);
+    WaitUntilManaged(session, app);
+    WaitForFocusedMenu(session, app, 10s);
+    XProbe probe(session.Display());
+    probe.Watch(app.Window());
+    const PictureFit fit = PictureFit::Within(session.Screen());
+    const Geometry whole = fit.Bounds();
+    const auto isWhole = [&](const XProbe::Report& report) {
+        return report.area.width >= whole.width && report.area.height >= whole.height;
+    };
+    for (int round = 1; round <= 4; ++round) {
+        KeyWithFocus(app, "F11");
+        app.WaitForScreen([&](const Screenshot&) { return !StateFullScreen(session, app); }, 10s,
+                          "a window");
+        WaitForKeptFocus(app, "F11");
+        probe.Reports(1ms, 1ms);
+        probe.Key("F11", true);
+        probe.Key("F11", false);
+        // The paints as the window becomes full screen, then, after a pause, the whole picture
+        // again.
+        std::optional<XProbe::Report> painted;
+        for (int64_t last = MonotonicNs(); (painted = probe.Next(3s)); last = painted->ns) {
+            if (isWhole(*painted) && painted->ns - last >= 250'000'000)
+                break;
+        }
+        ASSERT_TRUE(painted) << "no whole picture after a pause in round " << round;
+        const bool down = round % 2 == 1;
+        probe.Key(down ? "Down" : "Up", true);
+        probe.Key(down ? "Down" : "Up", false);
+        const std::vector<XProbe::Report> after = probe.Reports(2s, 700ms);
+        auto key = std::find_if(after.begin(), after.end(),
+                                [&](const XProbe::Report& r) { return !isWhole(r); });
+        ASSERT_NE(key, after.end()) << "the key drew nothing";
+        EXPECT_TRUE(std::any_of(key, after.end(), isWhole))
+            << "no whole picture after the key's rows in round " << round;
+        const int row = down ? 2 : 1;
+        app.WaitForScreen(
+            [&](const Screenshot& shot) {
+                return PointerRow(ReadPicture(shot, fit)) == row && shot == app.Contents();
+            },
+            5s,
+            "the pointer on row " + std::to_string(row) + ", the screen as the window holds it");
+    }
+    app.Proc().Signal(SIGTERM);
+    EXPECT_EQ(app.WaitExit(5s), 0) << app.Proc().Report();
+}
+
+// Every window manager of the table but matchbox, which takes F11 for itself (Debian's kbdconfig
+// says f11=fullscreen) and keeps every window on the whole screen anyway.
+std::vector<std::string> ManagersThatLeaveF11() {
+    std::vector<std::string> managers = kWindowManagers;
+    std::erase(managers, "matchbox-window-manager");
+    return managers;
+}
+
+INSTANTIATE_TEST_SUITE_P(Desktops, RightAfterFullScreen,
+                         ::testing::ValuesIn(ManagersThatLeaveF11()),
+                         [](const auto& info) { return RowName(info.param); });
 
 // The screen's resolution changes, in a window and in full screen: the picture follows the
 // window's real size, and a full-screen window that kept the old size is asked for again.

@@ -20,14 +20,24 @@ int64_t MonotonicNs() {
 
 namespace {
 
-// The X library drops events of extensions it has no converter for: a damage report only needs
-// to arrive.
+// The X library drops events of extensions it has no converter for: a damage report arrives
+// with its area where an expose event has one.
 Bool DamageToEvent(Display* display, XEvent* event, xEvent* wire) {
+    const auto* report = reinterpret_cast<const xDamageNotifyEvent*>(wire);
     event->xany.type = wire->u.u.type & 0x7f;
     event->xany.serial = _XSetLastRequestRead(display, reinterpret_cast<xGenericReply*>(wire));
     event->xany.send_event = (wire->u.u.type & 0x80) != 0;
     event->xany.display = display;
+    event->xexpose.x = report->area.x;
+    event->xexpose.y = report->area.y;
+    event->xexpose.width = report->area.width;
+    event->xexpose.height = report->area.height;
     return True;
+}
+
+XProbe::Report ReportOf(const XEvent& event) {
+    return {MonotonicNs(),
+            {event.xexpose.x, event.xexpose.y, event.xexpose.width, event.xexpose.height}};
 }
 
 } // namespace
@@ -108,20 +118,44 @@ void XProbe::Watch(const std::string& window) {
         XNextEvent(display_, &event);
 }
 
-std::vector<int64_t> XProbe::Damage(std::chrono::milliseconds first,
-                                    std::chrono::milliseconds quiet) {
-    std::vector<int64_t> times;
+std::vector<XProbe::Report> XProbe::Reports(std::chrono::milliseconds first,
+                                            std::chrono::milliseconds quiet) {
+    std::vector<Report> reports;
     for (;;) {
         while (XPending(display_) > 0) {
             XEvent event;
             XNextEvent(display_, &event);
             if (event.type == damageEvent_ + XDamageNotify)
-                times.push_back(MonotonicNs());
+                reports.push_back(ReportOf(event));
         }
         pollfd fd{ConnectionNumber(display_), POLLIN, 0};
-        const auto wait = times.empty() ? first : quiet;
+        const auto wait = reports.empty() ? first : quiet;
         if (poll(&fd, 1, static_cast<int>(wait.count())) <= 0)
-            return times;
+            return reports;
+    }
+}
+
+std::vector<int64_t> XProbe::Damage(std::chrono::milliseconds first,
+                                    std::chrono::milliseconds quiet) {
+    std::vector<int64_t> times;
+    for (const Report& report : Reports(first, quiet))
+        times.push_back(report.ns);
+    return times;
+}
+
+std::optional<XProbe::Report> XProbe::Next(std::chrono::milliseconds timeout) {
+    const int64_t end = MonotonicNs() + int64_t(timeout.count()) * 1000000;
+    for (;;) {
+        while (XPending(display_) > 0) {
+            XEvent event;
+            XNextEvent(display_, &event);
+            if (event.type == damageEvent_ + XDamageNotify)
+                return ReportOf(event);
+        }
+        const int64_t left = end - MonotonicNs();
+        pollfd fd{ConnectionNumber(display_), POLLIN, 0};
+        if (left <= 0 || poll(&fd, 1, static_cast<int>(left / 1000000) + 1) <= 0)
+            return std::nullopt;
     }
 }
 

@@ -3,8 +3,11 @@
 // window's contents (DAMAGE), both spoken directly with the X library's extension calls.
 #pragma once
 
+#include "tests/e2e/screenshot.h"
+
 #include <chrono>
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -24,9 +27,17 @@ class XProbe {
     void Key(const std::string& name, bool press);
     // Reports the changes of this window's contents from now on (a window id as xdotool gives it).
     void Watch(const std::string& window);
-    // The CLOCK_MONOTONIC times (ns) of the damage reports that come within `first` and then
-    // until none has come for `quiet`.
+    // One report of a change: when it came (CLOCK_MONOTONIC, ns) and the window's area changed.
+    struct Report {
+        int64_t ns = 0;
+        Geometry area;
+    };
+    // The damage reports that come within `first` and then until none has come for `quiet`.
+    std::vector<Report> Reports(std::chrono::milliseconds first, std::chrono::milliseconds quiet);
+    // Their times alone.
     std::vector<int64_t> Damage(std::chrono::milliseconds first, std::chrono::milliseconds quiet);
+    // The next report, as soon as it comes; none after the timeout.
+    std::optional<Report> Next(std::chrono::milliseconds timeout);
 
   private:
     ::_XDisplay* display_ = nullptr;
