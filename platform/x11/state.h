@@ -34,7 +34,8 @@ struct Atoms {
     Atom netWmUserTime;
     Atom utf8String;
     Atom motifWmHints;
-    Atom timeProperty; // an empty property of our own, changed to learn the server's time
+    Atom timeProperty;  // an empty property of our own, changed to learn the server's time
+    Atom netWmCmScreen; // _NET_WM_CM_Sn of the window's screen
 };
 
 // What the desktop (the window manager, if any) has said of the window and what it is asked.

@@ -12,6 +12,7 @@
 #include <algorithm>
 #include <climits>
 #include <cstring>
+#include <string>
 
 namespace x11 {
 
@@ -26,6 +27,8 @@ using linuxwindow::kFrameTop;
 
 void InternAtoms() {
     Atoms& a = S().atoms;
+    // The selection that a compositing manager of the window's screen owns.
+    const std::string compositor = "_NET_WM_CM_S" + std::to_string(S().screen);
     struct {
         Atom* atom;
         const char* name;
@@ -49,6 +52,7 @@ void InternAtoms() {
         {&a.utf8String, "UTF8_STRING"},
         {&a.motifWmHints, "_MOTIF_WM_HINTS"},
         {&a.timeProperty, "_ODHAD_TIME"},
+        {&a.netWmCmScreen, compositor.c_str()},
     };
     constexpr int count = sizeof names / sizeof names[0];
     char* list[count];
