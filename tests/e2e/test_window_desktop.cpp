@@ -826,8 +826,8 @@ INSTANTIATE_TEST_SUITE_P(BareX, OnEveryDesktop,
 // A compositing window manager may still be busy with the window a moment after it has made it
 // full screen: mutter (on Xorg) then can leave the rows that a key draws right behind the whole
 // picture painted once it had settled off the screen, and the old menu pointer stays beside the
-// new. The key comes right behind that paint here: the whole picture goes once more after it,
-// and the screen comes to show what the window holds.
+// new. The key comes right behind that paint here: under a compositor the whole picture goes once
+// more after it, and under every window manager the screen comes to show what the window holds.
 class RightAfterFullScreen : public ::testing::TestWithParam<std::string> {};
 
 TEST_P(RightAfterFullScreen, AKeyDrawnBehindTheWholePictureReachesTheScreen) {
@@ -840,6 +840,7 @@ TEST_P(RightAfterFullScreen, AKeyDrawnBehindTheWholePictureReachesTheScreen) {
     WaitForFocusedMenu(session, app, 10s);
     XProbe probe(session.Display());
     probe.Watch(app.Window());
+    const bool compositing = probe.CompositingManagerRunning();
     const PictureFit fit = PictureFit::Within(session.Screen());
     const Geometry whole = fit.Bounds();
     const auto isWhole = [&](const XProbe::Report& report) {
@@ -868,8 +869,11 @@ TEST_P(RightAfterFullScreen, AKeyDrawnBehindTheWholePictureReachesTheScreen) {
         auto key = std::find_if(after.begin(), after.end(),
                                 [&](const XProbe::Report& r) { return !isWhole(r); });
         ASSERT_NE(key, after.end()) << "the key drew nothing";
-        EXPECT_TRUE(std::any_of(key, after.end(), isWhole))
-            << "no whole picture after the key's rows in round " << round;
+        // Without a compositor the rows are on the screen as they are sent.
+        if (compositing) {
+            EXPECT_TRUE(std::any_of(key, after.end(), isWhole))
+                << "no whole picture after the key's rows in round " << round;
+        }
         const int row = down ? 2 : 1;
         app.WaitForScreen(
             [&](const Screenshot& shot) {

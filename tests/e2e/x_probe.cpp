@@ -97,6 +97,10 @@ void XProbe::Key(const std::string& name, bool press) {
     XFlush(display_);
 }
 
+bool XProbe::CompositingManagerRunning() {
+    return XGetSelectionOwner(display_, XInternAtom(display_, "_NET_WM_CM_S0", False)) != None;
+}
+
 void XProbe::Watch(const std::string& window) {
     watched_ = std::stoul(window, nullptr, 0);
     damageId_ = XAllocID(display_);

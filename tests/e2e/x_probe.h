@@ -25,6 +25,8 @@ class XProbe {
 
     // Presses or releases the key of an X key symbol's name ("Down"), and sends it at once.
     void Key(const std::string& name, bool press);
+    // A compositing manager draws the screen (it owns _NET_WM_CM_S0).
+    bool CompositingManagerRunning();
     // Reports the changes of this window's contents from now on (a window id as xdotool gives it).
     void Watch(const std::string& window);
     // One report of a change: when it came (CLOCK_MONOTONIC, ns) and the window's area changed.
