@@ -322,10 +322,11 @@ void NoteRowsSent() {
     State& s = S();
     Desktop& d = s.desktop;
     const int64_t now = NowMs();
-    // Rows drawn right behind such a whole picture may not reach the screen either: a compositing
-    // manager that is still busy with the window (mutter on Xorg) can leave them out, and the old
-    // menu pointer stays beside the new. The whole picture goes again a moment later, while the
-    // window manager may still be settling. (Without a compositor the rows are on the screen.)
+    // Rows drawn right behind the whole picture painted after a change of the window may not
+    // reach the screen either: a compositing manager that is still busy with the window (mutter
+    // on Xorg) can leave them out, and the old menu pointer stays beside the new. The whole
+    // picture goes again a moment later, while the window manager may still be settling.
+    // (Without a compositor the rows are on the screen.)
     if (d.paintWholeDue == 0 && d.paintedWholeAt != 0 && now - d.paintedWholeAt < kRefitDelayMs &&
         now < d.refitEnd && XGetSelectionOwner(s.display, s.atoms.netWmCmScreen) != None)
         d.paintWholeDue = now + kRefitDelayMs;
