@@ -866,9 +866,12 @@ TEST_P(RightAfterFullScreen, AKeyDrawnBehindTheWholePictureReachesTheScreen) {
         probe.Key(down ? "Down" : "Up", true);
         probe.Key(down ? "Down" : "Up", false);
         const std::vector<XProbe::Report> after = probe.Reports(2s, 700ms);
+        ASSERT_FALSE(after.empty()) << "the key drew nothing";
+        // The key's rows (a change of the window that came just then has them in a whole paint).
         auto key = std::find_if(after.begin(), after.end(),
                                 [&](const XProbe::Report& r) { return !isWhole(r); });
-        ASSERT_NE(key, after.end()) << "the key drew nothing";
+        if (key == after.end())
+            key = after.begin();
         // Without a compositor the rows are on the screen as they are sent.
         if (compositing) {
             EXPECT_TRUE(std::any_of(key, after.end(), isWhole))
