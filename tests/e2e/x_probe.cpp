@@ -35,11 +35,6 @@ Bool DamageToEvent(Display* display, XEvent* event, xEvent* wire) {
     return True;
 }
 
-XProbe::Report ReportOf(const XEvent& event) {
-    return {MonotonicNs(),
-            {event.xexpose.x, event.xexpose.y, event.xexpose.width, event.xexpose.height}};
-}
-
 } // namespace
 
 XProbe::XProbe(const std::string& name) {
@@ -125,18 +120,9 @@ void XProbe::Watch(const std::string& window) {
 std::vector<XProbe::Report> XProbe::Reports(std::chrono::milliseconds first,
                                             std::chrono::milliseconds quiet) {
     std::vector<Report> reports;
-    for (;;) {
-        while (XPending(display_) > 0) {
-            XEvent event;
-            XNextEvent(display_, &event);
-            if (event.type == damageEvent_ + XDamageNotify)
-                reports.push_back(ReportOf(event));
-        }
-        pollfd fd{ConnectionNumber(display_), POLLIN, 0};
-        const auto wait = reports.empty() ? first : quiet;
-        if (poll(&fd, 1, static_cast<int>(wait.count())) <= 0)
-            return reports;
-    }
+    while (std::optional<Report> report = Next(reports.empty() ? first : quiet))
+        reports.push_back(*report);
+    return reports;
 }
 
 std::vector<int64_t> XProbe::Damage(std::chrono::milliseconds first,
@@ -154,7 +140,9 @@ std::optional<XProbe::Report> XProbe::Next(std::chrono::milliseconds timeout) {
             XEvent event;
             XNextEvent(display_, &event);
             if (event.type == damageEvent_ + XDamageNotify)
-                return ReportOf(event);
+                return Report{
+                    MonotonicNs(),
+                    {event.xexpose.x, event.xexpose.y, event.xexpose.width, event.xexpose.height}};
         }
         const int64_t left = end - MonotonicNs();
         pollfd fd{ConnectionNumber(display_), POLLIN, 0};
